@@ -1,0 +1,37 @@
+// Player control: window messages to the player, its installation folder,
+// its playlist file and the tags of its track files.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "WinAmpControl_core.h"
+
+// A sent message that gets no answer within this time counts as a reply of
+// 0, as from a missing player, so that a hung player cannot freeze the
+// shell. Long enough for a live player writing a large playlist.
+constexpr UINT kPlayerReplyTimeoutMs = 5000;
+
+bool IsPlayerRunning();
+void WritePlaylistFile();
+int32_t GetPlaylistLength();
+int32_t GetPlaylistPosition();  // 1-based
+int32_t GetPlaybackStatus();    // 0 stopped, 3 paused, anything else playing
+void StopPlayback();
+void StartPlayback();
+void PlayTrack(int32_t n);  // 1-based entry number, not range-checked
+
+// The player's installation folder from its uninstall entry, upper-cased,
+// trailing backslash included; empty when it cannot be found.
+std::string GetPlayerFolder();
+
+// Entry n (from 1) of winamp.m3u in the player's folder. On false, *path is
+// left as the caller had it.
+bool ReadPlaylistEntry(int32_t n, std::string* path);
+
+// Reads the trailer of a track file into *tag; on false *tag is cleared.
+bool ReadTrackTag(const char* path, TrackTag* tag);
+
+// True when `path` names an existing file (a folder does not count).
+bool FileExists(const char* path);

@@ -1,0 +1,72 @@
+// Portable part of player control: no windows.h, no I/O.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- Player folder --------------------------------------------------------
+
+// Turns the player's uninstall command line into its installation folder:
+// the text up to its first zero byte, a to z upper-cased, one leading double
+// quote dropped, then cut after its last backslash. Empty when no backslash.
+std::string FolderFromUninstallString(const char* value, size_t length);
+
+// ---- Playlist lines -------------------------------------------------------
+
+// Finds entry n (counted from 1) in a playlist fed to it block by block.
+// Lines end at LF; CR bytes inside a line are dropped. Bytes 0 to 32 other
+// than 26 before a line are skipped; a 26 there ends the file. Lines that
+// begin with '#' are comments. Only the sought line is kept in memory.
+struct PlaylistScan {
+    enum class State { BetweenLines, SkippingLine, TakingLine, Finished };
+    int32_t wanted = 0;
+    int32_t count = 0;
+    State state = State::BetweenLines;
+    std::string entry;  // the sought line, once the scan reaches it
+};
+
+void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted);
+
+// Feeds the next block. Returns true once the rest of the file is not needed.
+bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size);
+
+// Ends the scan at the end of the file. Returns true when entry n was found;
+// its text is then in scan->entry.
+bool PlaylistScanFinish(PlaylistScan* scan);
+
+// Whole-buffer form: true with *entry set when the buffer holds entry n;
+// false with *entry unchanged otherwise.
+bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry);
+
+// ---- Track tags -----------------------------------------------------------
+
+// The 128-byte trailer at the end of a track file, copied byte for byte.
+// Text fields are padded with zeros or blanks; a full field has no zero.
+struct TrackTag {
+    char TagId[3];
+    char Title[30];
+    char Artist[30];
+    char Album[30];
+    char Year[4];
+    char Comment[30];
+    unsigned char Genre;
+};
+static_assert(sizeof(TrackTag) == 128, "TrackTag is the 128-byte trailer");
+static_assert(offsetof(TrackTag, TagId) == 0, "TagId offset");
+static_assert(offsetof(TrackTag, Title) == 3, "Title offset");
+static_assert(offsetof(TrackTag, Artist) == 33, "Artist offset");
+static_assert(offsetof(TrackTag, Album) == 63, "Album offset");
+static_assert(offsetof(TrackTag, Year) == 93, "Year offset");
+static_assert(offsetof(TrackTag, Comment) == 97, "Comment offset");
+static_assert(offsetof(TrackTag, Genre) == 127, "Genre offset");
+
+constexpr size_t kTrailerSize = sizeof(TrackTag);
+constexpr unsigned char kHighestGenre = 126;
+
+// Cleared state: TagId "NO" and a zero, every text field zero, Genre 126.
+void ClearTrackTag(TrackTag* tag);
+
+// Takes the last 128 bytes of a file. When they begin with "TAG", copies
+// them into *tag (Genre capped at 126) and returns true; otherwise clears
+// *tag and returns false.
+bool TrackTagFromTrailer(const unsigned char* trailer, TrackTag* tag);

@@ -1,0 +1,80 @@
+#include "WinAmpControl.h"
+
+namespace {
+
+constexpr LPARAM kIpcIsRunning = 0;
+constexpr LPARAM kIpcGetStatus = 104;
+constexpr LPARAM kIpcWritePlaylist = 120;
+constexpr LPARAM kIpcSelectEntry = 121;
+constexpr LPARAM kIpcGetLength = 124;
+constexpr LPARAM kIpcGetPosition = 125;
+constexpr WPARAM kCommandPlay = 40045;
+constexpr WPARAM kCommandPause = 40046;
+constexpr WPARAM kCommandStop = 40047;
+
+HWND FindPlayerWindow() {
+    return FindWindowA("Winamp v1.x", nullptr);
+}
+
+// Sends a query to the player and gives its reply; 0 when there is no
+// player or it does not answer in time.
+LRESULT AskPlayer(HWND player, WPARAM wparam, LPARAM lparam) {
+    if (player == nullptr) return 0;
+    DWORD_PTR reply = 0;
+    if (SendMessageTimeoutA(player, WM_USER, wparam, lparam, SMTO_ABORTIFHUNG, kPlayerReplyTimeoutMs, &reply) == 0) {
+        return 0;
+    }
+    return static_cast<LRESULT>(reply);
+}
+
+LRESULT AskPlayer(WPARAM wparam, LPARAM lparam) {
+    return AskPlayer(FindPlayerWindow(), wparam, lparam);
+}
+
+void PostCommand(HWND player, WPARAM command) {
+    if (player != nullptr) PostMessageA(player, WM_COMMAND, command, 0);
+}
+
+}  // namespace
+
+bool IsPlayerRunning() {
+    return AskPlayer(0, kIpcIsRunning) != 0;
+}
+
+void WritePlaylistFile() {
+    AskPlayer(0, kIpcWritePlaylist);
+}
+
+int32_t GetPlaybackStatus() {
+    return static_cast<int32_t>(AskPlayer(0, kIpcGetStatus));
+}
+
+int32_t GetPlaylistPosition() {
+    return static_cast<int32_t>(static_cast<uint32_t>(AskPlayer(0, kIpcGetPosition)) + 1u);
+}
+
+int32_t GetPlaylistLength() {
+    return static_cast<int32_t>(AskPlayer(0, kIpcGetLength));
+}
+
+void StopPlayback() {
+    PostCommand(FindPlayerWindow(), kCommandStop);
+}
+
+void StartPlayback() {
+    if (GetPlaylistLength() <= 0) return;
+    HWND player = FindPlayerWindow();
+    int32_t status = GetPlaybackStatus();
+    if (status == 0) {
+        PostCommand(player, kCommandPlay);
+    } else if (status == 3) {
+        PostCommand(player, kCommandPause);
+    }
+}
+
+void PlayTrack(int32_t n) {
+    StopPlayback();
+    // n - 1 in 32 bits: entry 0 selects index 0xFFFFFFFF, as the player expects it.
+    AskPlayer(static_cast<WPARAM>(static_cast<uint32_t>(n) - 1u), kIpcSelectEntry);
+    StartPlayback();
+}

@@ -1,0 +1,54 @@
+#include "WinAmpControl.h"
+
+#include <memory>
+
+namespace {
+
+constexpr size_t kMaxPlaylistPath = 259;     // longer paths count as unopenable
+constexpr DWORD kReadBlockSize = 256 * 1024;  // large blocks: one system call per block
+
+std::string PlaylistFilePath() {
+    return GetPlayerFolder() + "winamp.m3u";
+}
+
+// Scans an open playlist file for entry n. False on a read error.
+bool ScanFile(HANDLE file, PlaylistScan* scan) {
+    std::unique_ptr<char[]> block(new char[kReadBlockSize]);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, block.get(), kReadBlockSize, &got, nullptr)) return false;
+        if (got == 0) return true;
+        if (PlaylistScanFeed(scan, block.get(), got)) return true;
+    }
+}
+
+}  // namespace
+
+bool FileExists(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool ReadPlaylistEntry(int32_t n, std::string* path) {
+    if (!FileExists(PlaylistFilePath().c_str())) WritePlaylistFile();
+    std::string file_path = PlaylistFilePath();
+    if (file_path.size() > kMaxPlaylistPath) return false;
+
+    // Other programs may read the file meanwhile but not write it.
+    HANDLE file = CreateFileA(file_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    PlaylistScan scan;
+    PlaylistScanBegin(&scan, n);
+    bool read_ok;
+    try {
+        read_ok = ScanFile(file, &scan);
+    } catch (...) {
+        CloseHandle(file);
+        throw;
+    }
+    CloseHandle(file);
+    if (!read_ok || !PlaylistScanFinish(&scan)) return false;
+    path->swap(scan.entry);
+    return true;
+}

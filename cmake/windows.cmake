@@ -1,0 +1,43 @@
+# The Windows tree: the plug-in DLL, the stand-ins and the Wine tests.
+enable_language(RC)
+
+set(TRACKPICK_WARNINGS -Wall -Wextra -Wno-cast-function-type)
+# Static runtime: the DLL and the programs need only system DLLs.
+set(TRACKPICK_STATIC_LINK -static -static-libgcc -static-libstdc++)
+
+add_library(trackpick_core STATIC ${TRACKPICK_CORE_SOURCES})
+target_compile_options(trackpick_core PRIVATE ${TRACKPICK_WARNINGS})
+
+# Import library for the shell's five functions, made from bb_sdk/Blackbox.def.
+set(BLACKBOX_IMPORT_LIB ${CMAKE_CURRENT_BINARY_DIR}/libblackbox_imports.a)
+add_custom_command(
+    OUTPUT ${BLACKBOX_IMPORT_LIB}
+    COMMAND ${CMAKE_DLLTOOL} -d ${CMAKE_CURRENT_SOURCE_DIR}/bb_sdk/Blackbox.def -l ${BLACKBOX_IMPORT_LIB}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bb_sdk/Blackbox.def
+    COMMENT "Import library for Blackbox.exe")
+add_custom_target(blackbox_imports DEPENDS ${BLACKBOX_IMPORT_LIB})
+
+add_library(bbtrackpick SHARED
+    plugin/plugin.cpp
+    plugin/settings.cpp
+    plugin/window_proc.cpp
+    plugin/about.cpp
+    plugin/plugin.def
+    TaskBar/tray_icon.cpp
+    bb_sdk/host.cpp
+    WinAmpControl/player.cpp
+    WinAmpControl/player_folder.cpp
+    WinAmpControl/playlist_file.cpp
+    WinAmpControl/track_tag_file.cpp
+    menus/playlist_menu.cpp
+    menus/plugin_menu.cpp
+    resources/trackpick.rc)
+set_target_properties(bbtrackpick PROPERTIES PREFIX "" OUTPUT_NAME bbtrackpick)
+target_compile_options(bbtrackpick PRIVATE ${TRACKPICK_WARNINGS})
+add_dependencies(bbtrackpick blackbox_imports)
+target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} user32 shell32 advapi32
+    ${TRACKPICK_STATIC_LINK})
+
+add_subdirectory(standins/host)
+add_subdirectory(standins/player)
+add_subdirectory(tests/wine)

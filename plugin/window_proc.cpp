@@ -1,0 +1,64 @@
+#include <string>
+
+#include "../TaskBar/TaskBar.h"
+#include "../WinAmpControl/WinAmpControl.h"
+#include "../bb_sdk/bb_sdk.h"
+#include "../menus/menus.h"
+#include "plugin.h"
+
+namespace {
+
+// Fixed 64-character field, zero after the text, as the tray record holds it.
+const char kTrayTip[64] = "Trackpick for BlackBox/BBlean...";
+
+void OnCreate(HWND window) {
+    HICON icon = LoadIconA(reinterpret_cast<HINSTANCE>(GetClassLongPtrA(window, GCLP_HMODULE)), "MAINICON");
+    AddTrayIcon(window, TRAY_ICON_ID, icon, TRAY_CALLBACK_MESSAGE, kTrayTip);
+    RegisterHotKey(window, HOTKEY_ID, static_cast<UINT>(PluginSettings.PlayListMod),
+                   static_cast<UINT>(PluginSettings.PlayListHotKey));
+}
+
+void OnBroadcast(HWND window, const char* text) {
+    // The shell's text is copied once and not read again.
+    const std::string command = text != nullptr ? text : "";
+    if (command.empty()) return;
+    if (command == "@aboutbbtrackpick") {
+        ShowAboutBox(window);
+    } else if (command == "@bbtrackpickactivate") {
+        ShowPlaylistMenu();
+    } else if (command.compare(0, 3, "@@@") == 0) {
+        int32_t n = 0;
+        if (ParseInteger(command.c_str() + 3, command.size() - 3, &n)) PlayTrack(n);
+    }
+}
+
+void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        OnCreate(window);
+        break;
+    case WM_HOTKEY:
+        if (wparam == HOTKEY_ID) ShowPlaylistMenu();
+        break;
+    case BB_BROADCAST:
+        OnBroadcast(window, reinterpret_cast<const char*>(lparam));
+        break;
+    case TRAY_CALLBACK_MESSAGE:
+        if (wparam == TRAY_ICON_ID && (lparam == WM_LBUTTONDOWN || lparam == WM_RBUTTONDOWN)) ShowPluginMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK PluginWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CLOSE) return 0;  // only endPlugin destroys the window
+    // No exception may reach the shell; the message still gets default handling.
+    try {
+        Dispatch(window, message, wparam, lparam);
+    } catch (...) {
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
