@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the demo need, when it is missing.
+# Checks each tool first, so a ready machine passes in a moment.
+set -eu
+
+missing=()
+need_i386=0
+
+have() { command -v "$1" >/dev/null 2>&1; }
+have_file() { ls $1 >/dev/null 2>&1; }  # unquoted on purpose: a glob
+have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+have cmake || missing+=(cmake)
+have make || missing+=(make)
+have python3 || missing+=(python3)
+have i686-w64-mingw32-g++-posix || missing+=(g++-mingw-w64-i686)
+have wine || missing+=(wine)
+if ! have_package wine32:i386; then missing+=(wine32:i386); need_i386=1; fi
+have Xvfb || missing+=(xvfb)
+have xdotool || missing+=(xdotool)
+have import || missing+=(imagemagick)
+have zip || missing+=(zip)
+have clang++ || missing+=(clang)
+have_file /usr/include/gtest/gtest.h || missing+=(libgtest-dev)
+have_file /usr/include/benchmark/benchmark.h || missing+=(libbenchmark-dev)
+have_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || missing+=(libclang-rt-14-dev)
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+[ $need_i386 -eq 1 ] && command="dpkg --add-architecture i386 && $command"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing: ${missing[*]}" >&2
+    echo "setup: run as root:  $command" >&2
+    exit 1
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if [ $need_i386 -eq 1 ]; then dpkg --add-architecture i386; fi
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs a command (a test run, the demo) with one shared Wine prefix and
+# display: prefix creation takes seconds, so it is done once, and a
+# persistent wineserver spares each program its start. Everything started
+# here is stopped when the command ends.
+#   scripts/wine-session.sh COMMAND [ARGS...]
+set -u
+. "$(dirname "$0")/wine-env.sh"
+trap trackpick_wine_cleanup EXIT
+trap 'exit 130' INT TERM
+trackpick_wine_prepare || exit 1
+wineserver -p
+export TRACKPICK_WINE_SESSION=1
+"$@"
