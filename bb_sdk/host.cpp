@@ -28,13 +28,3 @@ std::string GetPluginFolder() {
     if (length > sizeof(file_name)) length = sizeof(file_name);
     return std::string(file_name, FolderPartLength(file_name, length, IsAnsiLeadByte));
 }
-
-bool CheckHostModule(const char* module_name, LoadCheckReport report) {
-    HMODULE host = LoadLibraryA(module_name);
-    if (host == nullptr) {
-        report(module_name, "BUG: can't load");
-        return false;
-    }
-    FreeLibrary(host);
-    return true;
-}

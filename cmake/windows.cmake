@@ -25,6 +25,7 @@ add_library(bbtrackpick SHARED
     plugin/plugin.def
     TaskBar/tray_icon.cpp
     bb_sdk/host.cpp
+    bb_sdk/load_check.cpp
     WinAmpControl/player.cpp
     WinAmpControl/player_folder.cpp
     WinAmpControl/playlist_file.cpp

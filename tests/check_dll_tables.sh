@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Checks the plug-in DLL's tables: it imports only system DLLs and the
+# shell's five functions from "Blackbox.exe", and exports exactly its three
+# entry points, undecorated.
+set -u
+dll=$1
+dump=$(i686-w64-mingw32-objdump -p "$dll") || { echo "objdump failed"; exit 1; }
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+system_dlls='^(ADVAPI32|KERNEL32|msvcrt|SHELL32|USER32|GDI32)\.dll$'
+while read -r name; do
+    [ "$name" = "Blackbox.exe" ] && continue
+    [[ $name =~ $system_dlls ]] || fail "imports from a non-system DLL: $name"
+done < <(sed -n 's/^\s*DLL Name: //p' <<<"$dump")
+
+# Names imported from Blackbox.exe: the block after its "DLL Name" line.
+host_imports=$(awk '/DLL Name: Blackbox.exe/{f=1; next} /DLL Name:/{f=0} /^[ \t]*$/{f=0} f && NF==3 && $2 ~ /^[0-9]+$/ {print $3}' <<<"$dump" | sort | tr '\n' ' ')
+[ "$host_imports" = "GetBBWnd MakeMenuItem MakeNamedMenu MakeSubmenu ShowMenu " ] ||
+    fail "imports from Blackbox.exe: '$host_imports'"
+
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/{f=1; next} /^[ \t]*$/{f=0} f && /^[ \t]*\[/ {print $NF}' <<<"$dump" | sort | tr '\n' ' ')
+[ "$exports" = "beginPlugin endPlugin pluginInfo " ] || fail "exports: '$exports'"
+
+if [ $failed -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; exit 1; fi

@@ -1,0 +1,127 @@
+// Test bench for the real DLL: starts the stand-in shell with the plug-in
+// and the stand-in player in their own processes, drives them the way a
+// user and the shell would, and reads what each of them logged.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Paths of the built programs (Windows paths).
+std::string ShellExe();
+std::string PlayerExe();
+std::string PluginDll();
+
+// A fresh, empty folder for one test, removed by the destructor.
+struct TempDir {
+    explicit TempDir(const std::string& tag);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;  // ends with a backslash
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+std::vector<std::string> ReadLines(const std::string& path);
+std::vector<std::string> SplitTabs(const std::string& line);
+
+// Waits until `done` is true, pumping this thread's messages; false on timeout.
+template <typename Condition>
+bool WaitFor(Condition done, DWORD timeout_ms = 20000) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeout_ms) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(20);
+    }
+    return true;
+}
+
+// A child process; ended (if still running) by the destructor.
+struct Process {
+    Process() = default;
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    bool Start(const std::string& command_line, const std::string& folder = std::string());
+    bool Running() const;
+    bool WaitExit(DWORD timeout_ms);
+    DWORD ExitCode() const;
+    void Kill();
+    HANDLE handle = nullptr;
+};
+
+// Runs a program to its end; gives its exit code, or -1.
+int RunToEnd(const std::string& command_line, DWORD timeout_ms = 30000);
+
+// A plug-in folder: a copy of the DLL and, when given, a bbtpick.ini.
+std::string MakePluginFolder(const TempDir& dir, const char* ini = nullptr,
+                             const std::string& name = "plugins");
+
+// The stand-in shell, started with the plug-in at `dll`.
+struct Shell {
+    Shell() = default;
+    ~Shell();
+    // Starts the shell and waits until its start-up plug-ins have begun.
+    // `dll` empty: no plug-in at start. `extra` goes on the command line.
+    bool Start(const TempDir& dir, const std::string& dll, const std::string& extra = std::string(),
+               const std::string& folder = std::string());
+    // Runs a control command on the shell's thread and waits for it.
+    void Command(const std::string& text);
+    // Queues a control command and returns at once ("done" is logged after).
+    void CommandAsync(const std::string& text);
+    bool WaitDone(const std::string& text, DWORD timeout_ms = 20000);
+    // Lines of the shell's call log.
+    std::vector<std::string> Log() const;
+    // Log lines after the last "mark<TAB>label" line.
+    std::vector<std::string> LogSince(const std::string& label) const;
+    void Mark(const std::string& label);
+    bool Quit();  // ends the plug-ins and the shell; true when it exited
+    HWND window = nullptr;
+    std::string log_path;
+    Process process;
+};
+
+struct PlayerOptions {
+    std::vector<std::string> tracks;
+    int position = 0;
+    int status = 0;
+    std::string extra;  // more options, e.g. "--m3u keep"
+};
+
+// The stand-in player with its installation folder in `folder`.
+struct Player {
+    Player() = default;
+    ~Player();
+    bool Start(const TempDir& dir, const std::string& folder, const PlayerOptions& options);
+    std::vector<std::string> Log() const;
+    // The player's log lines for messages only ("send ..." and "post ...").
+    std::vector<std::string> Messages() const;
+    void Stop();
+    std::string log_path;
+    Process process;
+};
+
+// Writes the player's uninstall entry: the quoted uninstall program in
+// `folder` (`text` empty), or `text` exactly as its value.
+bool InstallPlayer(const std::string& folder, const std::string& text = std::string(),
+                   const std::string& type = std::string());
+bool UninstallPlayer();
+
+// The plug-in's hidden window, if one exists.
+HWND FindPluginWindow();
+
+// True when the tray holds the icon (window, id): modifying it succeeds.
+bool TrayIconExists(HWND window, UINT id);
+
+// Presses a key combination the way a user does (SendInput).
+void PressKeys(const std::vector<WORD>& modifiers, WORD key);
+
+// "Z:" form of a path of the build machine.
+std::string HostPath(const char* unix_path);
+
+}  // namespace bench

@@ -1,0 +1,377 @@
+// The playlist menu and the plug-in menu, built by the real DLL inside the
+// stand-in shell from the stand-in player's playlist and real track files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using bench::Player;
+using bench::PlayerOptions;
+using bench::Shell;
+using bench::TempDir;
+
+namespace {
+
+constexpr UINT kTrayCallback = 0x8001;
+
+// A 128-byte trailer: the id, then the title and artist fields as given,
+// each padded to 30 bytes with `pad`.
+std::string Trailer(const std::string& id, const std::string& title, const std::string& artist, char pad = '\0',
+                    unsigned char genre = 12) {
+    auto field = [pad](const std::string& text) {
+        std::string f = text.substr(0, 30);
+        f.resize(30, pad);
+        return f;
+    };
+    std::string trailer = id.substr(0, 3) + field(title) + field(artist) + field("Album") + "2004" +
+                          field("comment");
+    trailer.push_back(static_cast<char>(genre));
+    return trailer;
+}
+
+// Lines of the shell's log for the calls the plug-in made into the shell.
+std::vector<std::string> MenuCalls(const std::vector<std::string>& log) {
+    std::vector<std::string> calls;
+    for (const std::string& line : log) {
+        std::string head = line.substr(0, line.find('\t'));
+        if (head == "MakeNamedMenu" || head == "MakeMenuItem" || head == "MakeSubmenu" || head == "ShowMenu") {
+            calls.push_back(line);
+        }
+    }
+    return calls;
+}
+
+std::string Item(const std::string& caption, int n, bool checked, const std::string& menu = "M1") {
+    return "MakeMenuItem\t" + menu + "\t" + caption + "\t@@@" + std::to_string(n) + "\t" + (checked ? "1" : "0");
+}
+
+const std::string kPlaylistMenu = "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1\tM1";
+const std::string kShowPlaylist = "ShowMenu\tM1";
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const std::string& line : lines) {
+        if (line == wanted) return true;
+    }
+    return false;
+}
+
+// The player's installation entry lives in the machine's registry: every
+// test here writes its own and removes it afterwards.
+struct Installed {
+    explicit Installed(const std::string& folder, const std::string& text = std::string()) {
+        ok = bench::InstallPlayer(folder, text);
+    }
+    ~Installed() { bench::UninstallPlayer(); }
+    bool ok;
+};
+
+struct Library {
+    explicit Library(const std::string& tag) : dir(tag) {
+        player_folder = dir.path + "player\\";
+        CreateDirectoryA(player_folder.c_str(), nullptr);
+        music = dir.path + "music\\";
+        CreateDirectoryA(music.c_str(), nullptr);
+    }
+    // A track file: `body` bytes of audio stand-in, then `trailer`.
+    std::string Track(const std::string& name, size_t body, const std::string& trailer) {
+        std::string path = music + name;
+        bench::WriteBytes(path, std::string(body, '\x55') + trailer);
+        return path;
+    }
+    TempDir dir;
+    std::string player_folder;
+    std::string music;
+};
+
+TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
+    Library lib("captions");
+    std::string long_name(70, 'L');
+    std::string nul_padded = lib.Track("nul.mp3", 1000, Trailer("TAG", "Song", "Band"));
+    std::string blank_padded = lib.Track("blank.mp3", 1000, Trailer("TAG", "Song", "Band", ' '));
+    std::string full = lib.Track("full.mp3", 1000, Trailer("TAG", std::string(30, 'T'), std::string(30, 'A')));
+    std::string no_artist = lib.Track("noartist.mp3", 1000, Trailer("TAG", "Song", ""));
+    std::string no_title = lib.Track("notitle.mp3", 1000, Trailer("TAG", "", "Band"));
+    std::string cut_artist = lib.Track("cut.mp3", 1000, Trailer("TAG", "", std::string("AB\0CD", 5)));
+    std::string all_blanks = lib.Track("blanks.mp3", 1000, Trailer("TAG", "", "", ' '));
+    std::string lower = lib.Track("lower.mp3", 1000, Trailer("tag", "Song", "Band"));
+    std::string exact = lib.Track("exact.mp3", 0, Trailer("TAG", "Only", "Trailer", '\0', 255));
+    std::string short_file = lib.Track("short.mp3", 0, Trailer("TAG", "Song", "Band").substr(0, 100));
+    std::string untagged_long = lib.Track(long_name + ".mp3", 500, std::string(128, 'x'));
+    std::string missing = lib.music + "missing.mp3";
+    std::string folder = lib.music + "folder.mp3";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string stream = "http://radio.example.org:8000/stream";
+
+    struct Entry {
+        std::string path;
+        std::string caption;
+    };
+    const std::vector<Entry> entries = {
+        {nul_padded, "BandSong"},
+        {blank_padded, "Band" + std::string(26, ' ') + "Song" + std::string(26, ' ')},
+        {full, std::string(30, 'A') + std::string(30, 'T')},
+        {no_artist, "Song"},
+        {no_title, "Band"},
+        {cut_artist, "AB"},
+        {all_blanks, std::string(60, ' ')},
+        {lower, lower},
+        {exact, "TrailerOnly"},
+        {short_file, short_file},
+        {untagged_long, untagged_long},
+        {missing, missing},
+        {folder, folder},
+        {stream, stream},
+    };
+    ASSERT_GT(untagged_long.size(), 60u);
+
+    Installed installed(lib.player_folder);
+    ASSERT_TRUE(installed.ok);
+    Player player;
+    PlayerOptions options;
+    for (const Entry& e : entries) options.tracks.push_back(e.path);
+    options.position = 2;  // the third entry is the current one
+    // The player reports two entries more than its playlist file holds.
+    options.extra = "--length " + std::to_string(entries.size() + 2);
+    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+    shell.Mark("menu");
+    shell.Command("broadcast @bbtrackpickactivate");
+
+    std::vector<std::string> expected = {kPlaylistMenu};
+    int n = 0;
+    for (const Entry& e : entries) {
+        ++n;
+        expected.push_back(Item(e.caption, n, n == 3));
+    }
+    expected.push_back(Item("", n + 1, false));  // beyond the file: empty captions, own commands
+    expected.push_back(Item("", n + 2, false));
+    expected.push_back(kShowPlaylist);
+    EXPECT_EQ(MenuCalls(shell.LogSince("menu")), expected);
+
+    // The player: running?, write the file, length, then one position query per item.
+    std::vector<std::string> messages = {"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 124"};
+    messages.insert(messages.end(), entries.size() + 2, "send WM_USER 0 125");
+    EXPECT_EQ(player.Messages(), messages);
+}
+
+TEST(PlaylistMenu, APositionOutsideTheListChecksNothing) {
+    for (int position : {-1, 3, 1000}) {
+        SCOPED_TRACE(position);
+        Library lib("position");
+        Installed installed(lib.player_folder);
+        Player player;
+        PlayerOptions options;
+        options.tracks = {lib.Track("a.mp3", 10, Trailer("TAG", "A", "")), lib.Track("b.mp3", 10, Trailer("TAG", "B", "")),
+                          lib.Track("c.mp3", 10, Trailer("TAG", "C", ""))};
+        options.position = position;
+        ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+        Shell shell;
+        ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+        shell.Command("broadcast @bbtrackpickactivate");
+        std::vector<std::string> expected = {kPlaylistMenu, Item("A", 1, false), Item("B", 2, false),
+                                             Item("C", 3, false), kShowPlaylist};
+        EXPECT_EQ(MenuCalls(shell.Log()), expected);
+    }
+}
+
+TEST(PlaylistMenu, NoPlayerGivesAnEmptyMenu) {
+    TempDir dir("noplayer");
+    ASSERT_EQ(FindWindowA("Winamp v1.x", nullptr), nullptr);
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+    shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
+}
+
+TEST(PlaylistMenu, AnEmptyPlaylistStillAsksForTheFile) {
+    Library lib("empty");
+    Installed installed(lib.player_folder);
+    Player player;
+    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, PlayerOptions()));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+    shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
+    EXPECT_EQ(player.Messages(),
+              (std::vector<std::string>{"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 124"}));
+}
+
+// Where the playlist file is looked for, from the player's uninstall entry.
+TEST(PlaylistMenu, TheFolderComesFromTheUninstallEntry) {
+    struct FolderCase {
+        const char* name;
+        std::string (*value)(const std::string& folder);  // null: no entry at all
+        bool found;
+    };
+    const FolderCase cases[] = {
+        {"quoted", [](const std::string& f) { return "\"" + f + "uninstall.exe\""; }, true},
+        {"unquoted with a switch", [](const std::string& f) { return f + "uninstall.exe /S"; }, true},
+        {"lower case", [](const std::string& f) { return "\"" + f + "UnInstall.exe\""; }, true},
+        {"a backslash in the arguments", [](const std::string& f) { return f + "uninstall.exe /D=C:\\"; }, false},
+        {"no backslash", [](const std::string&) { return std::string("uninstall.exe"); }, false},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Library lib("folder");
+        std::string track = lib.Track("t.mp3", 10, Trailer("TAG", "Found", ""));
+        // The player writes no file: only the one placed here can be found.
+        bench::WriteBytes(lib.player_folder + "winamp.m3u", "#EXTM3U\r\n#EXTINF:1,t\r\n" + track + "\r\n");
+        Installed installed(lib.player_folder, c.value(lib.player_folder));
+        ASSERT_TRUE(installed.ok);
+        Player player;
+        PlayerOptions options;
+        options.tracks = {track};
+        options.extra = "--m3u none";
+        ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+        Shell shell;
+        ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+        shell.Command("broadcast @bbtrackpickactivate");
+        std::vector<std::string> calls = MenuCalls(shell.Log());
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[1], Item(c.found ? "Found" : "", 1, true));
+        // A file that is missing makes each item ask the player to write it.
+        size_t writes = 0;
+        for (const std::string& m : player.Messages()) writes += m == "send WM_USER 0 120";
+        EXPECT_EQ(writes, c.found ? 1u : 2u);
+    }
+}
+
+TEST(PlaylistMenu, WithoutAnEntryTheFileIsLookedForInTheShellsFolder) {
+    Library lib("nokey");
+    bench::UninstallPlayer();
+    std::string track = lib.Track("t.mp3", 10, Trailer("TAG", "Here", ""));
+    std::string shell_folder = lib.dir.path + "shell\\";
+    CreateDirectoryA(shell_folder.c_str(), nullptr);
+    bench::WriteBytes(shell_folder + "winamp.m3u", track + "\r\n");
+    Player player;
+    PlayerOptions options;
+    options.tracks = {track};
+    options.extra = "--m3u none";
+    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir), std::string(), shell_folder));
+    shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Here", 1, true), kShowPlaylist}));
+}
+
+TEST(PlaylistMenu, AStaleFileIsReadAsItStands) {
+    Library lib("stale");
+    Installed installed(lib.player_folder);
+    std::string old_track = lib.Track("old.mp3", 10, Trailer("TAG", "Old", ""));
+    std::string new_track = lib.Track("new.mp3", 10, Trailer("TAG", "New", ""));
+    bench::WriteBytes(lib.player_folder + "winamp.m3u", old_track + "\n");
+    Player player;
+    PlayerOptions options;
+    options.tracks = {new_track};
+    options.extra = "--m3u keep";
+    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+    shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Old", 1, true), kShowPlaylist}));
+}
+
+TEST(PlaylistMenu, ATrackHeldWithoutSharingIsCaptionedWithItsPath) {
+    Library lib("locked");
+    Installed installed(lib.player_folder);
+    std::string track = lib.Track("locked.mp3", 10, Trailer("TAG", "Hidden", ""));
+    HANDLE held = CreateFileA(track.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Player player;
+    PlayerOptions options;
+    options.tracks = {track};
+    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+    shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item(track, 1, true), kShowPlaylist}));
+    CloseHandle(held);
+    shell.Mark("released");
+    shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_TRUE(HasLine(shell.LogSince("released"), Item("Hidden", 1, true)));
+}
+
+TEST(PlaylistMenu, FromTheHotkeyToThePlayerPlayingTheChosenEntry) {
+    Library lib("wholepath");
+    Installed installed(lib.player_folder);
+    Player player;
+    PlayerOptions options;
+    for (const char* name : {"one", "two", "three", "four"}) {
+        options.tracks.push_back(lib.Track(std::string(name) + ".mp3", 10, Trailer("TAG", name, "Artist ")));
+    }
+    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+    bench::PressKeys({VK_MENU}, VK_F12);
+    ASSERT_TRUE(bench::WaitFor([&] { return HasLine(shell.Log(), kShowPlaylist); }));
+    EXPECT_TRUE(HasLine(shell.Log(), Item("Artist three", 3, false)));
+    shell.Command("choose 3");
+    EXPECT_TRUE(HasLine(shell.Log(), "broadcast\t@@@3"));
+    EXPECT_TRUE(bench::WaitFor([&] { return HasLine(player.Log(), "state position=2 status=1"); }));
+}
+
+// The plug-in menu: its exact calls, from a press on the tray icon.
+std::vector<std::string> PluginMenuCalls(const std::string& folder, const std::string& main_menu,
+                                         const std::string& config_menu) {
+    return {
+        "MakeNamedMenu\tbbTrackpick\tExample_IDMain\t1\t" + main_menu,
+        "MakeNamedMenu\tConfiguration\tExample_IDConfig\t1\t" + config_menu,
+        "MakeMenuItem\t" + config_menu + "\tEdit config...\tnotepad " + folder + "bbtpick.ini\t0",
+        "MakeSubmenu\t" + main_menu + "\t" + config_menu + "\tConfiguration",
+        "MakeMenuItem\t" + main_menu + "\tActivate playlist\t@bbtrackpickactivate\t0",
+        "MakeMenuItem\t" + main_menu + "\tAbout...\t@aboutbbtrackpick\t0",
+        "ShowMenu\t" + main_menu,
+    };
+}
+
+TEST(PluginMenu, LeftAndRightPressesBuildTheSameMenu) {
+    TempDir dir("pluginmenu");
+    // A folder with blanks goes into the command unquoted.
+    std::string dll = bench::MakePluginFolder(dir, nullptr, "my plug ins");
+    std::string folder = dll.substr(0, dll.rfind('\\') + 1);
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, dll));
+    HWND plugin = bench::FindPluginWindow();
+    ASSERT_NE(plugin, nullptr);
+    for (LPARAM press : {WM_LBUTTONDOWN, WM_RBUTTONDOWN}) {
+        SCOPED_TRACE(press);
+        shell.Mark("press");
+        SendMessageA(plugin, kTrayCallback, 1, press);
+        std::vector<std::string> calls = MenuCalls(shell.LogSince("press"));
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls, PluginMenuCalls(folder, "M1", "M2"));
+    }
+}
+
+TEST(PluginMenu, ItsItemsEditTheSettingsOpenThePlaylistAndShowAbout) {
+    TempDir dir("pluginitems");
+    std::string dll = bench::MakePluginFolder(dir);
+    std::string folder = dll.substr(0, dll.rfind('\\') + 1);
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, dll));
+    HWND plugin = bench::FindPluginWindow();
+    ASSERT_NE(plugin, nullptr);
+
+    SendMessageA(plugin, kTrayCallback, 1, WM_RBUTTONDOWN);
+    shell.Mark("edit");
+    shell.Command("choose 1/1");
+    EXPECT_EQ(shell.LogSince("edit"), (std::vector<std::string>{"run\tnotepad " + folder + "bbtpick.ini"}));
+
+    SendMessageA(plugin, kTrayCallback, 1, WM_LBUTTONDOWN);
+    shell.Mark("activate");
+    shell.Command("choose 2");
+    std::vector<std::string> calls = MenuCalls(shell.LogSince("activate"));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), kPlaylistMenu);
+
+    SendMessageA(plugin, kTrayCallback, 1, WM_LBUTTONDOWN);
+    shell.CommandAsync("choose 3");
+    ASSERT_TRUE(bench::WaitFor([] { return FindWindowA("#32770", "About plug :-)") != nullptr; }));
+    PostMessageA(FindWindowA("#32770", "About plug :-)"), WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(shell.WaitDone("choose 3"));
+}
+
+}  // namespace

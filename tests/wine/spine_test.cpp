@@ -1,0 +1,472 @@
+// The plug-in inside the stand-in shell: start and stop, settings, the
+// window's messages and the broadcast commands, against the stand-in player.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using bench::Player;
+using bench::PlayerOptions;
+using bench::Shell;
+using bench::TempDir;
+
+namespace {
+
+constexpr UINT kBroadcast = 10901;
+constexpr UINT kTrayCallback = 0x8001;
+
+std::string HexWindow(HWND window) {
+    char text[16];
+    snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(window)));
+    return text;
+}
+
+// Lines of the shell's log that record calls the plug-in made.
+std::vector<std::string> HostCalls(const std::vector<std::string>& log) {
+    std::vector<std::string> calls;
+    for (const std::string& line : log) {
+        std::string head = line.substr(0, line.find('\t'));
+        if (head == "GetBBWnd" || head == "MakeNamedMenu" || head == "MakeMenuItem" || head == "MakeSubmenu" ||
+            head == "ShowMenu" || head == "register") {
+            calls.push_back(line);
+        }
+    }
+    return calls;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const std::string& line : lines) {
+        if (line == wanted) return true;
+    }
+    return false;
+}
+
+// True when this process can take the combination: nobody holds it.
+bool HotkeyFree(UINT modifiers, UINT key) {
+    if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return false;
+    UnregisterHotKey(nullptr, 0x7F00);
+    return true;
+}
+
+// A started shell with the plug-in from a fresh folder.
+struct Running {
+    explicit Running(const char* ini = nullptr, const std::string& tag = "spine") : dir(tag) {
+        dll = bench::MakePluginFolder(dir, ini);
+        started = shell.Start(dir, dll);
+        plugin = bench::FindPluginWindow();
+    }
+    TempDir dir;
+    std::string dll;
+    Shell shell;
+    bool started = false;
+    HWND plugin = nullptr;
+};
+
+TEST(Start, CreatesTheHiddenWindowWithTrayIconAndHotkeyAndRegisters) {
+    Running run;
+    ASSERT_TRUE(run.started);
+    ASSERT_NE(run.plugin, nullptr);
+
+    char title[64] = {};
+    GetWindowTextA(run.plugin, title, sizeof(title));
+    EXPECT_STREQ(title, "Trackpick");
+    RECT rect = {};
+    GetWindowRect(run.plugin, &rect);
+    EXPECT_EQ(rect.left, 250);
+    EXPECT_EQ(rect.top, 250);
+    EXPECT_EQ(rect.right - rect.left, 25);
+    EXPECT_EQ(rect.bottom - rect.top, 25);
+    EXPECT_EQ(GetWindow(run.plugin, GW_OWNER), run.shell.window);
+    EXPECT_FALSE(IsWindowVisible(run.plugin));
+    LONG style = GetWindowLongA(run.plugin, GWL_STYLE);
+    const LONG wanted = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
+    EXPECT_EQ(style & wanted, wanted);
+    EXPECT_EQ(GetClassLongA(run.plugin, GCL_STYLE) & CS_DBLCLKS, static_cast<DWORD>(CS_DBLCLKS));
+    EXPECT_TRUE(bench::TrayIconExists(run.plugin, 1));
+
+    // The shell's main window twice (owner, then registration), then the list.
+    std::vector<std::string> expected = {"GetBBWnd", "GetBBWnd",
+                                         "register\t" + HexWindow(run.plugin) + "\t10103 10901 0"};
+    EXPECT_EQ(HostCalls(run.shell.Log()), expected);
+    EXPECT_TRUE(HasLine(run.shell.Log(), "beginPlugin\tbbtrackpick.dll\t0"));
+
+    // The hotkey works the way a user presses it: Alt+F12 opens the playlist menu.
+    EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12));
+    run.shell.Mark("keys");
+    bench::PressKeys({VK_MENU}, VK_F12);
+    EXPECT_TRUE(bench::WaitFor([&] { return !HostCalls(run.shell.LogSince("keys")).empty(); }));
+    std::vector<std::string> menu = HostCalls(run.shell.LogSince("keys"));
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu.front().substr(0, menu.front().rfind('\t')),
+              "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1");
+}
+
+struct SettingsCase {
+    const char* name;
+    const char* ini;  // null: no file
+    UINT modifiers;
+    UINT key;
+};
+
+// What each settings file gives, read off the hotkey the plug-in then holds.
+const SettingsCase kSettingsCases[] = {
+    {"no file", nullptr, MOD_ALT, VK_F12},
+    {"the defaults written out", "[General]\r\nPlayListHotKey=123\r\nPlayListMod=1\r\n", MOD_ALT, VK_F12},
+    {"0x hex", "[General]\r\nPlayListHotKey=0x70\r\n", MOD_ALT, VK_F1},
+    {"dollar hex", "[General]\r\nPlayListHotKey=$70\r\n", MOD_ALT, VK_F1},
+    {"x hex", "[General]\r\nPlayListHotKey=x70\r\n", MOD_ALT, VK_F1},
+    {"decimal", "[General]\r\nPlayListHotKey=112\r\n", MOD_ALT, VK_F1},
+    {"both keys", "[General]\r\nPlayListHotKey=0x71\r\nPlayListMod=3\r\n", MOD_ALT | MOD_CONTROL, VK_F2},
+    {"names in other case", "[general]\r\nplaylisthotkey=$72\r\nPLAYLISTMOD=2\r\n", MOD_CONTROL, VK_F3},
+    {"blanks around the value", "[General]\r\nPlayListHotKey =  113 \r\n", MOD_ALT, VK_F2},
+    {"decimal point", "[General]\r\nPlayListHotKey=112.0\r\n", MOD_ALT, VK_F12},
+    {"letters after digits", "[General]\r\nPlayListHotKey=112abc\r\n", MOD_ALT, VK_F12},
+    {"empty value", "[General]\r\nPlayListHotKey=\r\nPlayListMod=\r\n", MOD_ALT, VK_F12},
+    {"modifier out of range", "[General]\r\nPlayListHotKey=0x73\r\nPlayListMod=2147483648\r\n", MOD_ALT, VK_F4},
+    {"sign before a prefix", "[General]\r\nPlayListHotKey=-0x70\r\n", MOD_ALT, VK_F12},
+    {"another section", "[Other]\r\nPlayListHotKey=0x70\r\nPlayListMod=2\r\n", MOD_ALT, VK_F12},
+    {"no section", "PlayListHotKey=0x70\r\n", MOD_ALT, VK_F12},
+    {"value of 3000 characters", nullptr, MOD_ALT, VK_F12},
+};
+
+TEST(Settings, EachFileGivesItsHotkey) {
+    for (const SettingsCase& c : kSettingsCases) {
+        SCOPED_TRACE(c.name);
+        std::string ini = c.ini != nullptr ? c.ini : "";
+        if (std::string(c.name) == "value of 3000 characters") {
+            ini = "[General]\r\nPlayListHotKey=" + std::string(2990, '0') + "112\r\n";
+        }
+        Running run(ini.empty() ? nullptr : ini.c_str(), "settings");
+        ASSERT_TRUE(run.started);
+        EXPECT_FALSE(HotkeyFree(c.modifiers, c.key)) << "the plug-in does not hold the expected hotkey";
+        if (c.key != VK_F12 || c.modifiers != MOD_ALT) EXPECT_TRUE(HotkeyFree(MOD_ALT, VK_F12));
+        EXPECT_TRUE(run.shell.Quit());
+    }
+}
+
+TEST(Settings, AnAllOnesModifierGoesToTheSystemUnchanged) {
+    // $FFFFFFFF reads as -1; the system refuses such flags, so no hotkey exists.
+    Running run("[General]\r\nPlayListMod=$FFFFFFFF\r\n", "settings");
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(HotkeyFree(MOD_ALT, VK_F12));
+    EXPECT_NE(run.plugin, nullptr);
+    EXPECT_TRUE(bench::TrayIconExists(run.plugin, 1));
+}
+
+TEST(Settings, AnEditTakesEffectAtTheNextStartOnly) {
+    Running run("[General]\r\nPlayListHotKey=0x70\r\n", "settings");
+    ASSERT_TRUE(run.started);
+    std::string folder = run.dll.substr(0, run.dll.rfind('\\') + 1);
+    bench::WriteBytes(folder + "bbtpick.ini", "[General]\r\nPlayListHotKey=0x71\r\n");
+    run.shell.Command("end");
+    run.shell.Command("begin");  // a restart of the plug-in
+    EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F2));
+    EXPECT_TRUE(HotkeyFree(MOD_ALT, VK_F1));
+}
+
+TEST(Window, CloseIsRefusedAndTheWindowStays) {
+    Running run;
+    ASSERT_NE(run.plugin, nullptr);
+    EXPECT_EQ(SendMessageA(run.plugin, WM_CLOSE, 0, 0), 0);
+    EXPECT_TRUE(IsWindow(run.plugin));
+    run.shell.Mark("after close");
+    run.shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_FALSE(HostCalls(run.shell.LogSince("after close")).empty()) << "the plug-in still answers";
+}
+
+TEST(Window, TrayPressesOpenThePluginMenuOnly) {
+    struct Case {
+        WPARAM id;
+        LPARAM mouse;
+        bool opens;
+    };
+    const Case cases[] = {
+        {1, WM_LBUTTONDOWN, true},  {1, WM_RBUTTONDOWN, true},   {1, WM_LBUTTONUP, false},
+        {1, WM_RBUTTONUP, false},   {1, WM_LBUTTONDBLCLK, false}, {1, WM_MOUSEMOVE, false},
+        {2, WM_LBUTTONDOWN, false}, {0x100000001ull & 0xFFFFFFFF, WM_MBUTTONDOWN, false},
+    };
+    Running run;
+    ASSERT_NE(run.plugin, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << " mouse " << c.mouse);
+        run.shell.Mark("tray");
+        SendMessageA(run.plugin, kTrayCallback, c.id, c.mouse);
+        std::vector<std::string> calls = HostCalls(run.shell.LogSince("tray"));
+        if (c.opens) {
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.front().substr(0, calls.front().rfind('\t')),
+                      "MakeNamedMenu\tbbTrackpick\tExample_IDMain\t1");
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}
+
+TEST(Window, OtherHotkeyIdentifiersAreIgnored) {
+    Running run;
+    ASSERT_NE(run.plugin, nullptr);
+    run.shell.Mark("hotkey");
+    SendMessageA(run.plugin, WM_HOTKEY, 30, 0);
+    SendMessageA(run.plugin, WM_HOTKEY, 31 + 0x10000, 0);
+    EXPECT_TRUE(HostCalls(run.shell.LogSince("hotkey")).empty());
+    SendMessageA(run.plugin, WM_HOTKEY, 31, 0);
+    EXPECT_FALSE(HostCalls(run.shell.LogSince("hotkey")).empty());
+}
+
+// Finds the About box and the text of its message.
+HWND FindAboutBox() {
+    return FindWindowA("#32770", "About plug :-)");
+}
+
+std::string LongestStaticText(HWND box) {
+    std::string longest;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        GetClassNameA(child, name, sizeof(name));
+        if (lstrcmpiA(name, "Static") != 0) continue;
+        char text[1024] = {};
+        GetWindowTextA(child, text, sizeof(text));
+        if (std::string(text).size() > longest.size()) longest = text;
+    }
+    return longest;
+}
+
+TEST(About, ShowsSevenLinesOwnedByThePluginWindowAndNothingElse) {
+    Running run;
+    ASSERT_NE(run.plugin, nullptr);
+    run.shell.Mark("about");
+    run.shell.CommandAsync("broadcast @aboutbbtrackpick");
+    ASSERT_TRUE(bench::WaitFor([] { return FindAboutBox() != nullptr; }));
+    HWND box = FindAboutBox();
+    EXPECT_EQ(GetWindow(box, GW_OWNER), run.plugin);
+
+    std::string text = LongestStaticText(box);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at; (at = text.find("\n\r", start)) != std::string::npos; start = at + 2) {
+        lines.push_back(text.substr(start, at - start));
+    }
+    lines.push_back(text.substr(start));
+    ASSERT_EQ(lines.size(), 7u) << text;
+    EXPECT_EQ(lines[0], "BB Trackpick v0.0");
+    EXPECT_FALSE(lines[1].empty());
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "created by Trackpick developers");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5].substr(0, 7), "mailto:");
+    EXPECT_FALSE(lines[6].empty());
+    EXPECT_EQ(text.find("\r\n"), std::string::npos) << "separators are LF CR, never CR LF";
+
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(run.shell.WaitDone("broadcast @aboutbbtrackpick"));
+    EXPECT_TRUE(HostCalls(run.shell.LogSince("about")).empty());
+    EXPECT_EQ(FindAboutBox(), nullptr);
+}
+
+// Broadcast commands and what the player sees for each.
+struct CommandCase {
+    const char* command;
+    std::vector<std::string> messages;
+};
+
+const std::string kStop = "post WM_COMMAND 40047 0";
+const std::string kLength = "send WM_USER 0 124";
+const std::string kStatus = "send WM_USER 0 104";
+const std::string kPlay = "post WM_COMMAND 40045 0";
+const std::string kPause = "post WM_COMMAND 40046 0";
+
+std::string Select(const char* index) {
+    return std::string("send WM_USER ") + index + " 121";
+}
+
+TEST(Commands, EntryCommandsReachThePlayerInOrder) {
+    const CommandCase cases[] = {
+        {"@@@12", {kStop, Select("11"), kLength, kStatus, kPlay}},
+        {"@@@ 7", {kStop, Select("6"), kLength, kStatus, kPlay}},
+        {"@@@+3", {kStop, Select("2"), kLength, kStatus, kPlay}},
+        {"@@@$A", {kStop, Select("9"), kLength, kStatus, kPlay}},
+        {"@@@0", {kStop, Select("4294967295"), kLength, kStatus, kPlay}},
+        {"@@@-1", {kStop, Select("4294967294"), kLength, kStatus, kPlay}},
+        {"@@@", {}},
+        {"@@@x", {}},
+        {"@@@12abc", {}},
+        {"@@@12 ", {}},
+        {"@@@@5", {}},
+        {"@@", {}},
+        {"", {}},
+        {"@ABOUTBBTRACKPICK", {}},
+        {"@bbtrackpickactivate ", {}},
+        {" @bbtrackpickactivate", {}},
+    };
+    TempDir dir("commands");
+    Player player;
+    PlayerOptions options;
+    options.tracks = std::vector<std::string>(12, "C:\\music\\track.mp3");
+    ASSERT_TRUE(player.Start(dir, dir.path, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(std::string("command \"") + c.command + "\"");
+        size_t before = player.Messages().size();
+        shell.Mark(c.command);
+        shell.Command(std::string("broadcast ") + c.command);
+        // Posted commands are not waited for: let the player catch up.
+        shell.Command("broadcast @@@");
+        if (!c.messages.empty()) {
+            bench::WaitFor([&] { return player.Messages().size() >= before + c.messages.size(); }, 5000);
+        }
+        std::vector<std::string> all = player.Messages();
+        std::vector<std::string> seen(all.begin() + static_cast<long>(before), all.end());
+        EXPECT_EQ(seen, c.messages);
+        EXPECT_TRUE(HostCalls(shell.LogSince(c.command)).empty());
+    }
+    shell.Mark("null");
+    shell.Command("broadcast-null");
+    EXPECT_TRUE(HostCalls(shell.LogSince("null")).empty());
+}
+
+TEST(Commands, PlaybackResumesAccordingToThePlayerStatus) {
+    struct StatusCase {
+        const char* name;
+        int tracks;
+        int status;
+        std::vector<std::string> messages;
+    };
+    // With --fixed-status the player's status stays as set, so each branch shows.
+    const StatusCase cases[] = {
+        {"stopped", 5, 0, {kStop, Select("4"), kLength, kStatus, kPlay}},
+        {"paused", 5, 3, {kStop, Select("4"), kLength, kStatus, kPause}},
+        {"playing", 5, 1, {kStop, Select("4"), kLength, kStatus}},
+        {"empty playlist", 0, 0, {kStop, Select("4"), kLength}},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("status");
+        Player player;
+        PlayerOptions options;
+        options.tracks = std::vector<std::string>(static_cast<size_t>(c.tracks), "C:\\music\\track.mp3");
+        options.status = c.status;
+        options.extra = "--fixed-status";
+        ASSERT_TRUE(player.Start(dir, dir.path, options));
+        Shell shell;
+        ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+        shell.Command("broadcast @@@5");
+        bench::WaitFor([&] { return player.Messages().size() >= c.messages.size(); }, 5000);
+        Sleep(200);  // a stray extra message would show up meanwhile
+        EXPECT_EQ(player.Messages(), c.messages);
+    }
+}
+
+TEST(Commands, NoPlayerMeansNothingHappens) {
+    TempDir dir("noplayer");
+    ASSERT_EQ(FindWindowA("Winamp v1.x", nullptr), nullptr);
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+    shell.Command("broadcast @@@3");
+    shell.Mark("alive");
+    EXPECT_TRUE(HasLine(shell.Log(), "mark\talive"));
+}
+
+TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
+    TempDir dir("hung");
+    Player player;
+    PlayerOptions options;
+    options.tracks = std::vector<std::string>(5, "C:\\music\\track.mp3");
+    options.extra = "--hang-after 0";
+    ASSERT_TRUE(player.Start(dir, dir.path, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+    shell.Command("broadcast @@@2");  // returns once the player's time is up
+    shell.Mark("alive");
+    EXPECT_TRUE(HasLine(shell.Log(), "mark\talive"));
+    std::vector<std::string> messages = player.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[0], kStop);
+    EXPECT_EQ(messages[1], Select("1"));
+    player.process.Kill();
+}
+
+TEST(Stop, RemovesEverythingAndASecondStartWorks) {
+    Running run;
+    ASSERT_NE(run.plugin, nullptr);
+    HWND first = run.plugin;
+    run.shell.Mark("stop");
+    run.shell.Command("end");
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(bench::FindPluginWindow(), nullptr);
+    EXPECT_TRUE(HotkeyFree(MOD_ALT, VK_F12));
+    EXPECT_FALSE(bench::TrayIconExists(first, 1));
+    EXPECT_TRUE(HostCalls(run.shell.LogSince("stop")).empty()) << "stopping sends nothing to the shell";
+
+    run.shell.Mark("again");
+    run.shell.Command("begin");
+    EXPECT_TRUE(HasLine(run.shell.LogSince("again"), "beginPlugin\tbbtrackpick.dll\t0"))
+        << "the class was unregistered, so it registers again";
+    HWND second = bench::FindPluginWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(bench::TrayIconExists(second, 1));
+    EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12));
+}
+
+TEST(Stop, WithoutAStartIsHarmless) {
+    TempDir dir("nostart");
+    std::string dll = bench::MakePluginFolder(dir);
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, std::string()));
+    shell.Command("load " + dll);
+    shell.Command("end");
+    shell.Command("end");
+    EXPECT_EQ(bench::FindPluginWindow(), nullptr);
+    shell.Command("begin");
+    EXPECT_TRUE(HasLine(shell.Log(), "beginPlugin\tbbtrackpick.dll\t0"));
+    EXPECT_NE(bench::FindPluginWindow(), nullptr);
+    shell.Command("unload");
+    EXPECT_EQ(bench::FindPluginWindow(), nullptr);
+    EXPECT_TRUE(shell.Quit());
+}
+
+TEST(Start, AClassStillRegisteredGivesOneButTheWindowIsSetUp) {
+    TempDir dir("twice");
+    std::string dll = bench::MakePluginFolder(dir);
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, std::string()));
+    shell.Command("load " + dll);
+    shell.Command("begin");
+    HWND first = bench::FindPluginWindow();
+    shell.Command("begin");
+    EXPECT_TRUE(HasLine(shell.Log(), "beginPlugin\tbbtrackpick.dll\t1"));
+    HWND second = nullptr;
+    for (HWND w = FindWindowExA(nullptr, nullptr, "Trackpick", "Trackpick"); w != nullptr;
+         w = FindWindowExA(nullptr, w, "Trackpick", "Trackpick")) {
+        if (w != first) second = w;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(bench::TrayIconExists(second, 1));
+}
+
+TEST(Info, EachFieldGivesItsText) {
+    struct InfoCase {
+        int field;
+        const char* text;
+    };
+    const InfoCase cases[] = {
+        {1, "BBTrackpick"}, {2, "0.0"},  {3, "Trackpick developers"}, {4, "16.05.2004"}, {5, ""},
+        {6, "mailto:trackpick@example.org"}, {0, "0.0"}, {7, "0.0"}, {-1, "0.0"}, {100000, "0.0"},
+    };
+    Running run;
+    ASSERT_TRUE(run.started);
+    for (const InfoCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        run.shell.Mark("info");
+        run.shell.Command("info " + std::to_string(c.field));
+        EXPECT_TRUE(HasLine(run.shell.LogSince("info"), "pluginInfo\t" + std::to_string(c.field) + "\t" + c.text));
+    }
+    run.shell.Command("end");
+    run.shell.Mark("stopped");
+    run.shell.Command("info 1");
+    EXPECT_TRUE(HasLine(run.shell.LogSince("stopped"), "pluginInfo\t1\tBBTrackpick"));
+}
+
+}  // namespace
