@@ -1,0 +1,528 @@
+// The stand-in media player: a window of the player's class that answers the
+// player's window messages from a playlist given on the command line, writes
+// winamp.m3u on request and logs every message it gets. With --install or
+// --uninstall it only writes or removes the player's uninstall entry.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kWindowClass[] = "Winamp v1.x";
+constexpr char kWindowTitle[] = "Stand-in player";
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
+constexpr char kUsage[] =
+    "usage: standin_player [--folder DIR] [--track PATH]... [--playlist FILE]... [--length N]\n"
+    "         [--position N] [--status S] [--m3u write|keep|none] [--log FILE]\n"
+    "         [--ready-event NAME] [--hang-after K] [--exit-after K]\n"
+    "       standin_player --install [--install-string TEXT] [--install-type sz|expand|dword|binary] [--folder DIR]\n"
+    "       standin_player --uninstall\n";
+
+constexpr LRESULT kVersion = 0x5666;
+constexpr LPARAM kIpcGetVersion = 0;
+constexpr LPARAM kIpcGetStatus = 104;
+constexpr LPARAM kIpcWritePlaylist = 120;
+constexpr LPARAM kIpcSelectEntry = 121;
+constexpr LPARAM kIpcGetLength = 124;
+constexpr LPARAM kIpcGetPosition = 125;
+constexpr WPARAM kCommandPlay = 40045;
+constexpr WPARAM kCommandPause = 40046;
+constexpr WPARAM kCommandStop = 40047;
+constexpr uint32_t kStopped = 0;
+constexpr uint32_t kPlaying = 1;
+constexpr uint32_t kPaused = 3;
+
+enum class M3uMode { Write, Keep, None };
+
+// The player's state, set from the command line.
+std::string g_folder;
+std::vector<std::string> g_tracks;
+bool g_lengthGiven = false;
+uint32_t g_length = 0;
+uint32_t g_position = 0;
+uint32_t g_status = kStopped;
+M3uMode g_m3uMode = M3uMode::Write;
+HANDLE g_log = INVALID_HANDLE_VALUE;
+bool g_hangGiven = false;
+uint32_t g_hangAfter = 0;
+bool g_exitGiven = false;
+uint32_t g_exitAfter = 0;
+uint32_t g_sentAnswered = 0;
+HWND g_window = nullptr;
+HFONT g_normalFont = nullptr;
+HFONT g_boldFont = nullptr;
+
+void PrintError(const std::string& text) {
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+}
+
+bool ParseNumber(const char* text, uint32_t* value) {
+    if (text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long parsed = strtoull(text, &end, 10);
+    if (*end != '\0' || errno != 0 || parsed > 0xFFFFFFFFull) return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+std::string ExeFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::string();
+    std::string folder(path, length);
+    size_t slash = folder.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& folder, const char* name) {
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+    return folder + "\\" + name;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0) {
+        bytes->append(buffer, got);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// One track path per line, LF or CR LF; lines of only blanks are skipped.
+void AddPlaylistLines(const std::string& bytes) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos) g_tracks.push_back(line);
+        start = end + 1;
+    }
+}
+
+// The file name without folder and extension, as the player shows a track
+// it has no tag for. Walks by character so a DBCS trail byte is not taken
+// for a backslash.
+std::string DisplayName(const std::string& path) {
+    size_t start = 0;
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (IsDBCSLeadByte(c) && i + 1 < path.size()) {
+            ++i;
+        } else if (c == '\\' || c == '/') {
+            start = i + 1;
+            dot = std::string::npos;
+        } else if (c == '.') {
+            dot = i;
+        }
+    }
+    size_t end = dot == std::string::npos ? path.size() : dot;
+    return path.substr(start, end - start);
+}
+
+// Each line goes out in one WriteFile so a reader never sees half a line.
+void LogLine(const std::string& text) {
+    if (g_log == INVALID_HANDLE_VALUE) return;
+    std::string line = text + "\n";
+    DWORD written = 0;
+    WriteFile(g_log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void LogState() {
+    LogLine("state position=" + std::to_string(g_position) + " status=" + std::to_string(g_status));
+}
+
+void Repaint() {
+    if (g_window != nullptr) InvalidateRect(g_window, nullptr, TRUE);
+}
+
+uint32_t ReportedLength() {
+    return g_lengthGiven ? g_length : static_cast<uint32_t>(g_tracks.size());
+}
+
+void WritePlaylistFile() {
+    std::string path = JoinPath(g_folder, "winamp.m3u");
+    if (g_m3uMode == M3uMode::None) {
+        LogLine("skipped write");
+        return;
+    }
+    if (g_m3uMode == M3uMode::Keep && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        LogLine("kept " + path);
+        return;
+    }
+    std::string content = "#EXTM3U\r\n";
+    for (const std::string& track : g_tracks) {
+        content += "#EXTINF:180," + DisplayName(track) + "\r\n" + track + "\r\n";
+    }
+    bool ok = false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+             written == content.size();
+        ok = CloseHandle(file) && ok;
+    }
+    LogLine((ok ? "wrote " : "failed to write ") + path);
+}
+
+LRESULT AnswerQuery(WPARAM wparam, LPARAM lparam) {
+    switch (lparam) {
+    case kIpcGetVersion:
+        return kVersion;
+    case kIpcGetStatus:
+        return g_status;
+    case kIpcWritePlaylist:
+        WritePlaylistFile();
+        LogState();
+        return g_position;
+    case kIpcSelectEntry:
+        if (static_cast<uint32_t>(wparam) < g_tracks.size()) g_position = static_cast<uint32_t>(wparam);
+        LogState();
+        Repaint();
+        return 0;
+    case kIpcGetLength:
+        return ReportedLength();
+    case kIpcGetPosition:
+        return g_position;
+    default:
+        return 0;
+    }
+}
+
+LRESULT RunCommand(WPARAM command) {
+    if (command == kCommandPlay) {
+        g_status = kPlaying;
+    } else if (command == kCommandPause) {
+        if (g_status == kPlaying) {
+            g_status = kPaused;
+        } else if (g_status == kPaused) {
+            g_status = kPlaying;
+        }
+    } else if (command == kCommandStop) {
+        g_status = kStopped;
+    } else {
+        return 0;
+    }
+    LogState();
+    Repaint();
+    return 0;
+}
+
+LRESULT HandlePlayerMessage(UINT message, WPARAM wparam, LPARAM lparam, bool sent);
+
+// A sent message overtakes messages posted before it; handle those first so
+// that the order of the log and of the state changes is the order in which
+// the clients acted. Only posted messages are taken (PM_QS_POSTMESSAGE):
+// paint stays generated, other sent messages stay queued, and a quit request
+// is put back.
+void HandleEarlierPostedMessages() {
+    MSG msg;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (PeekMessageA(&msg, g_window, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            quitCode = msg.wParam;
+        } else if (msg.message == WM_USER || msg.message == WM_COMMAND) {
+            HandlePlayerMessage(msg.message, msg.wParam, msg.lParam, false);
+        } else {
+            DispatchMessageA(&msg);
+        }
+    }
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+}
+
+LRESULT HandlePlayerMessage(UINT message, WPARAM wparam, LPARAM lparam, bool sent) {
+    if (sent) HandleEarlierPostedMessages();
+    LogLine(std::string(sent ? "send " : "post ") + (message == WM_USER ? "WM_USER " : "WM_COMMAND ") +
+            std::to_string(static_cast<uint32_t>(wparam)) + " " + std::to_string(static_cast<uint32_t>(lparam)));
+    if (sent) {
+        if (g_exitGiven && g_sentAnswered == g_exitAfter) ExitProcess(0);
+        if (g_hangGiven && g_sentAnswered == g_hangAfter) {
+            for (;;) Sleep(1000);
+        }
+        ++g_sentAnswered;
+    }
+    return message == WM_COMMAND ? RunCommand(wparam) : AnswerQuery(wparam, lparam);
+}
+
+const char* StatusText() {
+    switch (g_status) {
+    case kStopped: return "Stopped";
+    case kPlaying: return "Playing";
+    case kPaused: return "Paused";
+    default: return "Unknown status";
+    }
+}
+
+void Paint(HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = SelectObject(dc, g_boldFont);
+    TEXTMETRICA metrics;
+    GetTextMetricsA(dc, &metrics);
+    const int lineHeight = metrics.tmHeight + metrics.tmExternalLeading + 2;
+    const int margin = 8;
+    RECT line = {margin, margin, client.right - margin, margin + lineHeight};
+    const UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
+
+    DrawTextA(dc, StatusText(), -1, &line, format);
+    SelectObject(dc, g_normalFont);
+    std::string count = std::to_string(g_tracks.size()) + (g_tracks.size() == 1 ? " entry" : " entries");
+    if (g_lengthGiven) count += ", reports " + std::to_string(g_length);
+    DrawTextA(dc, count.c_str(), -1, &line, format | DT_RIGHT);
+    OffsetRect(&line, 0, lineHeight + 2);
+    MoveToEx(dc, margin, line.top - 2, nullptr);
+    LineTo(dc, client.right - margin, line.top - 2);
+
+    for (size_t i = 0; i < g_tracks.size() && line.top < client.bottom; ++i) {
+        bool current = i == g_position;
+        SelectObject(dc, current ? g_boldFont : g_normalFont);
+        std::string number = std::string(current ? "> " : "") + std::to_string(i + 1) + ".";
+        RECT numberBox = line;
+        numberBox.right = line.left + 36;
+        DrawTextA(dc, number.c_str(), -1, &numberBox, format | DT_RIGHT);
+        RECT pathBox = line;
+        pathBox.left = numberBox.right + 6;
+        DrawTextA(dc, g_tracks[i].c_str(), -1, &pathBox, format | DT_PATH_ELLIPSIS);
+        OffsetRect(&line, 0, lineHeight);
+    }
+    if (g_tracks.empty()) DrawTextA(dc, "(empty playlist)", -1, &line, format);
+    SelectObject(dc, oldFont);
+    EndPaint(window, &ps);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_USER:
+    case WM_COMMAND:
+        return HandlePlayerMessage(message, wparam, lparam, InSendMessage() != FALSE);
+    case WM_PAINT:
+        Paint(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wparam, lparam);
+    }
+}
+
+void MakeFonts() {
+    LOGFONTA font = {};
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    g_normalFont = CreateFontIndirectA(&font);
+    font.lfWeight = FW_BOLD;
+    g_boldFont = CreateFontIndirectA(&font);
+}
+
+int RunPlayer(const std::string& readyEvent) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = kWindowClass;
+    if (!RegisterClassA(&windowClass)) {
+        PrintError("standin_player: cannot register the window class\n");
+        return 1;
+    }
+    MakeFonts();
+    g_window = CreateWindowExA(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, 40, 40, 420, 300,
+                               nullptr, nullptr, instance, nullptr);
+    if (g_window == nullptr) {
+        PrintError("standin_player: cannot create the window\n");
+        return 1;
+    }
+    // Not activated: the player comes up beside the shell and must not take
+    // the keyboard from it.
+    ShowWindow(g_window, SW_SHOWNOACTIVATE);
+    UpdateWindow(g_window);
+
+    if (!readyEvent.empty()) {
+        HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyEvent.c_str());
+        if (event == nullptr) {
+            PrintError("standin_player: cannot open event " + readyEvent + "\n");
+            return 1;
+        }
+        SetEvent(event);
+        CloseHandle(event);
+    }
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+int Install(const std::string& text, const std::string& type) {
+    DWORD valueType = REG_SZ;
+    std::string data = text;
+    if (type == "sz" || type == "expand") {
+        if (type == "expand") valueType = REG_EXPAND_SZ;
+        data.push_back('\0');
+    } else if (type == "dword") {
+        uint32_t number = 0;
+        if (!ParseNumber(text.c_str(), &number)) {
+            PrintError("standin_player: a dword value needs a decimal number\n");
+            return 1;
+        }
+        valueType = REG_DWORD;
+        data.assign(reinterpret_cast<const char*>(&number), sizeof number);
+    } else {
+        valueType = REG_BINARY;
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+        PrintError("standin_player: cannot create the uninstall key\n");
+        return 1;
+    }
+    LONG result = RegSetValueExA(key, "UninstallString", 0, valueType, reinterpret_cast<const BYTE*>(data.data()),
+                                 static_cast<DWORD>(data.size()));
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) {
+        PrintError("standin_player: cannot write UninstallString\n");
+        return 1;
+    }
+    return 0;
+}
+
+int Uninstall() {
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_SET_VALUE, &key);
+    if (result == ERROR_FILE_NOT_FOUND) return 0;
+    if (result != ERROR_SUCCESS) return 1;
+    result = RegDeleteValueA(key, "UninstallString");
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) return 1;
+    result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND ? 0 : 1;
+}
+
+int UsageError(const std::string& problem) {
+    PrintError("standin_player: " + problem + "\n");
+    PrintError(kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool install = false;
+    bool uninstall = false;
+    bool installStringGiven = false;
+    std::string installString;
+    std::string installType = "sz";
+    std::string logPath;
+    std::string readyEvent;
+    std::vector<std::string> playlistFiles;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--install") {
+            install = true;
+            continue;
+        }
+        if (option == "--uninstall") {
+            uninstall = true;
+            continue;
+        }
+        if (i + 1 >= argc) return UsageError("missing value or unknown option: " + option);
+        const char* value = argv[++i];
+        uint32_t* number = nullptr;
+        if (option == "--folder") {
+            g_folder = value;
+        } else if (option == "--track") {
+            g_tracks.push_back(value);
+        } else if (option == "--playlist") {
+            std::string bytes;
+            if (!ReadWholeFile(value, &bytes)) {
+                PrintError(std::string("standin_player: cannot read playlist ") + value + "\n");
+                return 1;
+            }
+            AddPlaylistLines(bytes);
+        } else if (option == "--length") {
+            g_lengthGiven = true;
+            number = &g_length;
+        } else if (option == "--position") {
+            number = &g_position;
+        } else if (option == "--status") {
+            number = &g_status;
+        } else if (option == "--m3u") {
+            std::string mode = value;
+            if (mode == "write") {
+                g_m3uMode = M3uMode::Write;
+            } else if (mode == "keep") {
+                g_m3uMode = M3uMode::Keep;
+            } else if (mode == "none") {
+                g_m3uMode = M3uMode::None;
+            } else {
+                return UsageError("unknown --m3u mode: " + mode);
+            }
+        } else if (option == "--log") {
+            logPath = value;
+        } else if (option == "--ready-event") {
+            readyEvent = value;
+        } else if (option == "--hang-after") {
+            g_hangGiven = true;
+            number = &g_hangAfter;
+        } else if (option == "--exit-after") {
+            g_exitGiven = true;
+            number = &g_exitAfter;
+        } else if (option == "--install-string") {
+            installStringGiven = true;
+            installString = value;
+        } else if (option == "--install-type") {
+            installType = value;
+            if (installType != "sz" && installType != "expand" && installType != "dword" && installType != "binary") {
+                return UsageError("unknown --install-type: " + installType);
+            }
+        } else {
+            return UsageError("unknown option: " + option);
+        }
+        if (number != nullptr && !ParseNumber(value, number)) {
+            return UsageError("not a number: " + option + " " + value);
+        }
+    }
+    if (install && uninstall) return UsageError("--install and --uninstall exclude each other");
+
+    if (g_folder.empty()) g_folder = ExeFolder();
+    if (uninstall) return Uninstall();
+    if (install || installStringGiven) {
+        if (!installStringGiven) installString = "\"" + JoinPath(g_folder, "uninstall.exe") + "\"";
+        return Install(installString, installType);
+    }
+
+    if (!logPath.empty()) {
+        g_log = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (g_log == INVALID_HANDLE_VALUE) {
+            PrintError("standin_player: cannot open log " + logPath + "\n");
+            return 1;
+        }
+    }
+    return RunPlayer(readyEvent);
+}
