@@ -1,0 +1,40 @@
+// The stand-in shell: what its parts share. shell.cpp has the main window,
+// the plug-ins, the control commands and the call log; menus.cpp has the
+// five exported functions and the menus they build.
+#pragma once
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+
+constexpr UINT kRegisterMessage = 10001;   // plug-in -> shell: wParam window, lParam 0-terminated list
+constexpr UINT kBroadcastMessage = 10901;  // shell -> plug-in: lParam a command text
+
+constexpr UINT kRunQueuedMessage = WM_APP + 1;  // runs the next queued control command
+constexpr UINT kShowPopupMessage = WM_APP + 2;  // wParam: the menu record to show
+
+struct ShellOptions {
+    bool popup = false;   // show menus as real popups
+    bool no_run = false;  // log command lines instead of starting them
+};
+extern ShellOptions Options;
+extern HWND MainWindow;
+
+// One line of the call log: the fields joined by TAB, control bytes written as \xNN.
+void LogLine(std::initializer_list<std::string> fields);
+
+// The empty text for a null pointer.
+std::string TextOf(const char* text);
+
+// Sends `text` with 10901 to every registered window that asked for it.
+void Broadcast(const std::string& text);
+
+// What choosing a menu item does: "@..." is broadcast, anything else started.
+void CarryOut(const std::string& command);
+
+// menus.cpp
+void ShowPopupNow(void* menu);
+// Carries out the item at PATH ("3" or "2/1") of the last shown menu; false
+// when there is no such item.
+bool ChooseMenuItem(const std::string& path);
+void FreeMenus();
