@@ -6,11 +6,24 @@
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
 set -u
 . "$(dirname "$0")/wine-env.sh"
+# Wine's helper processes, started by the first program, inherit its output
+# and would keep a reader such as ctest waiting for ever: the program writes
+# to a file, which is copied out when it ends.
+run_program() {
+    local out
+    out=$(mktemp)
+    wine "$@" >"$out" 2>&1 </dev/null
+    local status=$?
+    cat "$out"
+    rm -f "$out"
+    return $status
+}
 if [ -n "${TRACKPICK_WINE_SESSION:-}" ]; then
-    exec wine "$@"
+    run_program "$@"
+    exit $?
 fi
 trackpick_wine_prepare || exit 1
-wine "$@"
+run_program "$@"
 status=$?
 trackpick_wine_cleanup
 exit $status

@@ -10,5 +10,7 @@ trap trackpick_wine_cleanup EXIT
 trap 'exit 130' INT TERM
 trackpick_wine_prepare || exit 1
 wineserver -p
+# Start Wine's helper processes now, with no inherited output to hold open.
+wine cmd /c exit </dev/null >/dev/null 2>&1
 export TRACKPICK_WINE_SESSION=1
 "$@"
