@@ -19,7 +19,7 @@ constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 constexpr char kUsage[] =
     "usage: standin_player [--folder DIR] [--track PATH]... [--playlist FILE]... [--length N]\n"
     "         [--position N] [--status S] [--m3u write|keep|none] [--log FILE]\n"
-    "         [--ready-event NAME] [--hang-after K] [--exit-after K]\n"
+    "         [--ready-event NAME] [--hang-after K] [--exit-after K] [--fixed-status]\n"
     "       standin_player --install [--install-string TEXT] [--install-type sz|expand|dword|binary] [--folder DIR]\n"
     "       standin_player --uninstall\n";
 
@@ -43,6 +43,7 @@ enum class M3uMode { Write, Keep, None };
 std::string g_folder;
 std::vector<std::string> g_tracks;
 bool g_lengthGiven = false;
+bool g_fixedStatus = false;  // play, pause and stop leave the status as set
 uint32_t g_length = 0;
 uint32_t g_position = 0;
 uint32_t g_status = kStopped;
@@ -206,7 +207,9 @@ LRESULT AnswerQuery(WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT RunCommand(WPARAM command) {
-    if (command == kCommandPlay) {
+    if (g_fixedStatus && (command == kCommandPlay || command == kCommandPause || command == kCommandStop)) {
+        // Keeps the status so that a client's answer to each status can be seen.
+    } else if (command == kCommandPlay) {
         g_status = kPlaying;
     } else if (command == kCommandPause) {
         if (g_status == kPlaying) {
@@ -448,6 +451,10 @@ int main(int argc, char** argv) {
         }
         if (option == "--uninstall") {
             uninstall = true;
+            continue;
+        }
+        if (option == "--fixed-status") {
+            g_fixedStatus = true;
             continue;
         }
         if (i + 1 >= argc) return UsageError("missing value or unknown option: " + option);
