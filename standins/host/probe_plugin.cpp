@@ -6,8 +6,9 @@
 //   "@probe.modal"  opens a message box titled "Probe"
 //   anything else   MakeNamedMenu(text, "probe-echo", 0); a null text
 //                   gives MakeNamedMenu("null broadcast", "probe-null", 0)
-// Its window "probe-a" registers twice (first without 10901, then with it),
-// "probe-b" only without 10901 and reports any broadcast it still gets.
+// Both windows register twice: "probe-a" with 10901 both times (it must
+// hear a broadcast once), "probe-b" first with 10901 and then without it
+// (it must hear none; it reports any it gets).
 #include <cstring>
 
 #include "../../bb_sdk/bb_sdk.h"
@@ -68,10 +69,14 @@ LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-HWND MakeWindow(HINSTANCE module, const char* title, const int* messages) {
-    HWND window = CreateWindowExA(0, kClassName, title, WS_POPUP, 0, 0, 0, 0, GetBBWnd(), nullptr, module, nullptr);
+void Register(HWND window, const int* messages) {
     SendMessageA(GetBBWnd(), BB_REGISTERMESSAGE, reinterpret_cast<WPARAM>(window),
                  reinterpret_cast<LPARAM>(messages));
+}
+
+HWND MakeWindow(HINSTANCE module, const char* title, const int* messages) {
+    HWND window = CreateWindowExA(0, kClassName, title, WS_POPUP, 0, 0, 0, 0, GetBBWnd(), nullptr, module, nullptr);
+    Register(window, messages);
     return window;
 }
 
@@ -85,10 +90,10 @@ int __cdecl beginPlugin(HINSTANCE module) {
     window_class.hInstance = module;
     window_class.lpszClassName = kClassName;
     RegisterClassA(&window_class);
-    listening_window = MakeWindow(module, "probe-a", kWithoutBroadcast);
-    SendMessageA(GetBBWnd(), BB_REGISTERMESSAGE, reinterpret_cast<WPARAM>(listening_window),
-                 reinterpret_cast<LPARAM>(kWithBroadcast));
-    deaf_window = MakeWindow(module, "probe-b", kWithoutBroadcast);
+    listening_window = MakeWindow(module, "probe-a", kWithBroadcast);
+    Register(listening_window, kWithBroadcast);
+    deaf_window = MakeWindow(module, "probe-b", kWithBroadcast);
+    Register(deaf_window, kWithoutBroadcast);
     return listening_window != nullptr && deaf_window != nullptr ? 0 : 1;
 }
 

@@ -194,7 +194,8 @@ std::string Stat(long long value, bool ok) {
 void LogStats() {
     HANDLE self = GetCurrentProcess();
     DWORD handles = 0;
-    bool handles_ok = GetProcessHandleCount(self, &handles) != FALSE;
+    // We hold at least the log file, so a count of 0 means none is kept (Wine).
+    bool handles_ok = GetProcessHandleCount(self, &handles) != FALSE && handles > 0;
     SetLastError(0);
     DWORD gdi = GetGuiResources(self, GR_GDIOBJECTS);
     bool gdi_ok = gdi != 0 || GetLastError() == 0;
@@ -205,8 +206,10 @@ void LogStats() {
     memory.cb = sizeof(memory);
     bool memory_ok =
         GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory)) != FALSE;
+    // Both are the commit charge; Wine fills only the older field.
+    SIZE_T private_bytes = memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.PagefileUsage;
     LogLine({"stats", "handles=" + Stat(handles, handles_ok), "gdi=" + Stat(gdi, gdi_ok),
-             "user=" + Stat(user, user_ok), "private=" + Stat(memory.PrivateUsage, memory_ok)});
+             "user=" + Stat(user, user_ok), "private=" + Stat(private_bytes, memory_ok && private_bytes > 0)});
 }
 
 // Commands that act on the most recently loaded plug-in.
@@ -320,11 +323,9 @@ LRESULT CALLBACK ShellWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
         PaintStatus(window);
         return 0;
     case WM_CLOSE:
-        StopPlugins();
-        DestroyWindow(window);
-        return 0;
     case WM_DESTROY:
-        StopPlugins();
+        // The plug-ins stop when the outermost loop has ended: WM_QUIT also
+        // ends a modal box a plug-in has open, so none of its code is running.
         PostQuitMessage(0);
         return 0;
     }
@@ -450,6 +451,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         DispatchMessageA(&message);
     }
     StopPlugins();
+    if (IsWindow(MainWindow)) DestroyWindow(MainWindow);
     FreeMenus();
     if (log_file != INVALID_HANDLE_VALUE) CloseHandle(log_file);
     return 0;

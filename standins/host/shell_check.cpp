@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ Lines Without(const Lines& lines, const std::string& dropped) {
         if (line != dropped) kept.push_back(line);
     }
     return kept;
+}
+
+Lines SplitTabs(const std::string& line) {
+    Lines fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+        fields.push_back(line.substr(start, tab - start));
+    }
+    fields.push_back(line.substr(start));
+    return fields;
 }
 
 bool Contains(const Lines& lines, const std::string& line) {
@@ -149,16 +160,18 @@ struct Shell {
         return nullptr;
     }
 
-    void Send(ULONG_PTR kind, const std::string& text) const {
+    // False when the shell did not answer: it is stuck, or ran a queued command at once.
+    bool Send(ULONG_PTR kind, const std::string& text) const {
         COPYDATASTRUCT data = {};
         data.dwData = kind;
         data.cbData = static_cast<DWORD>(text.size());
         data.lpData = const_cast<char*>(text.data());
         DWORD_PTR reply = 0;
-        SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 30000, &reply);
+        return SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 15000,
+                                   &reply) != 0;
     }
     void Command(const std::string& text) const { Send(1, text); }
-    void CommandAsync(const std::string& text) const { Send(2, text); }
+    bool CommandAsync(const std::string& text) const { return Send(2, text); }
 
     Lines Log() const {
         Lines lines;
@@ -214,8 +227,8 @@ std::string FileName(const std::string& path) {
 }
 
 Lines ProbeRegistration(HWND listening, HWND deaf) {
-    return {"register\t" + Hex(listening) + "\t10103 0", "register\t" + Hex(listening) + "\t10103 10901 0",
-            "register\t" + Hex(deaf) + "\t10103 0"};
+    return {"register\t" + Hex(listening) + "\t10103 10901 0", "register\t" + Hex(listening) + "\t10103 10901 0",
+            "register\t" + Hex(deaf) + "\t10103 10901 0", "register\t" + Hex(deaf) + "\t10103 0"};
 }
 
 // What beginPlugin of the probe logs, GetBBWnd aside.
@@ -336,23 +349,23 @@ void CheckControl(const Shell& shell) {
     Expect(!log.empty() && log.back() == "error\tdwData 3\tstats", "an unknown dwData is refused", log);
 
     Lines stats = shell.Run("stats");
-    bool shaped = stats.size() == 1 && stats[0].compare(0, 6, "stats\t") == 0;
-    const char* names[] = {"handles=", "gdi=", "user=", "private="};
-    size_t at = 6;
-    for (const char* name : names) {
-        std::string prefix = name;
-        shaped = shaped && stats[0].compare(at, prefix.size(), prefix) == 0;
-        at += prefix.size();
-        size_t end = shaped ? stats[0].find('\t', at) : std::string::npos;
-        std::string number = shaped ? stats[0].substr(at, end == std::string::npos ? end : end - at) : "";
-        shaped = shaped && !number.empty() && number.find_first_not_of("-0123456789") == std::string::npos;
-        at = end + 1;
+    Lines fields = stats.size() == 1 ? SplitTabs(stats[0]) : Lines();
+    const std::string names[] = {"handles=", "gdi=", "user=", "private="};
+    bool shaped = fields.size() == 5 && fields[0] == "stats";
+    long long values[4] = {};
+    for (int i = 0; shaped && i < 4; ++i) {
+        std::string number = fields[i + 1].substr(names[i].size());
+        shaped = fields[i + 1].compare(0, names[i].size(), names[i]) == 0 && !number.empty() &&
+                 number.find_first_not_of("-0123456789") == std::string::npos;
+        values[i] = shaped ? std::atoll(number.c_str()) : 0;
     }
     Expect(shaped, "stats line: handles, gdi, user, private", stats);
+    Expect(values[0] != 0 && values[1] != 0 && values[2] != 0 && values[3] > 0,
+           "counts are positive, or -1 where the system keeps none; private bytes always", stats);
 }
 
 void CheckQueuedCommands(const Shell& shell) {
-    shell.CommandAsync("broadcast @probe.modal");
+    Expect(shell.CommandAsync("broadcast @probe.modal"), "a queued command returns before it has run");
     HWND box = nullptr;
     Expect(WaitFor([&] { return (box = FindWindowA("#32770", "Probe")) != nullptr; }),
            "a queued command may open a modal box and the sender is free");
@@ -390,7 +403,14 @@ void CheckWithProbeAtStart() {
     CheckBroadcasts(shell);
     CheckControl(shell);
     CheckQueuedCommands(shell);
+
+    // Quitting while the plug-in has a modal box open ends the box first.
+    shell.CommandAsync("broadcast @probe.modal");
+    Expect(WaitFor([] { return FindWindowA("#32770", "Probe") != nullptr; }), "the box is open again");
     CheckQuit(shell, "endPlugin\tprobe_plugin.dll");
+    Lines log = shell.Log();
+    Expect(log.size() >= 2 && log[log.size() - 2] == "done\tbroadcast @probe.modal",
+           "the queued command was done before the plug-in stopped", log);
 }
 
 void CheckLoadCommands() {
