@@ -42,6 +42,34 @@ HANDLE MakeReadyEvent(std::string* name) {
     return CreateEventA(nullptr, TRUE, FALSE, name->c_str());
 }
 
+// A backslash before the closing quote would escape it on a command line.
+std::string WithoutTrailingBackslash(std::string folder) {
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+// Quotes one argument so that the C runtime's command-line parser gives it back unchanged.
+std::string QuoteArgument(const std::string& argument) {
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            quoted.append(backslashes * 2 + 1, '\\');
+        } else {
+            quoted.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, '\\');
+    quoted.push_back('"');
+    return quoted;
+}
+
 bool WaitReady(HANDLE event, const Process& process) {
     HANDLE both[2] = {event, process.handle};
     DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
@@ -265,7 +293,7 @@ bool Player::Start(const TempDir& dir, const std::string& folder, const PlayerOp
     log_path = dir.path + UniqueName("player") + ".log";
     std::string event_name;
     HANDLE ready = MakeReadyEvent(&event_name);
-    std::string line = "\"" + PlayerExe() + "\" --folder \"" + folder + "\" --log \"" + log_path +
+    std::string line = "\"" + PlayerExe() + "\" --folder \"" + WithoutTrailingBackslash(folder) + "\" --log \"" + log_path +
                        "\" --ready-event " + event_name + " --position " + std::to_string(options.position) +
                        " --status " + std::to_string(options.status);
     for (const std::string& track : options.tracks) line += " --track \"" + track + "\"";
@@ -301,9 +329,9 @@ void Player::Stop() {
 bool InstallPlayer(const std::string& folder, const std::string& text, const std::string& type) {
     std::string line = "\"" + PlayerExe() + "\"";
     if (text.empty()) {
-        line += " --install --folder \"" + folder + "\"";
+        line += " --install --folder \"" + WithoutTrailingBackslash(folder) + "\"";
     } else {
-        line += " --install-string \"" + text + "\"";
+        line += " --install-string " + QuoteArgument(text);
     }
     if (!type.empty()) line += " --install-type " + type;
     return RunToEnd(line) == 0;

@@ -128,7 +128,7 @@ const SettingsCase kSettingsCases[] = {
     {"sign before a prefix", "[General]\r\nPlayListHotKey=-0x70\r\n", MOD_ALT, VK_F12},
     {"another section", "[Other]\r\nPlayListHotKey=0x70\r\nPlayListMod=2\r\n", MOD_ALT, VK_F12},
     {"no section", "PlayListHotKey=0x70\r\n", MOD_ALT, VK_F12},
-    {"value of 3000 characters", nullptr, MOD_ALT, VK_F12},
+    {"value of 3000 characters", nullptr, MOD_ALT, VK_F2},
 };
 
 TEST(Settings, EachFileGivesItsHotkey) {
@@ -136,12 +136,15 @@ TEST(Settings, EachFileGivesItsHotkey) {
         SCOPED_TRACE(c.name);
         std::string ini = c.ini != nullptr ? c.ini : "";
         if (std::string(c.name) == "value of 3000 characters") {
-            ini = "[General]\r\nPlayListHotKey=" + std::string(2990, '0') + "112\r\n";
+            // Only 2047 characters are seen: the zeros and 113 (F2), not the nines.
+            ini = "[General]\r\nPlayListHotKey=" + std::string(2044, '0') + "113" + std::string(1000, '9') + "\r\n";
         }
         Running run(ini.empty() ? nullptr : ini.c_str(), "settings");
         ASSERT_TRUE(run.started);
         EXPECT_FALSE(HotkeyFree(c.modifiers, c.key)) << "the plug-in does not hold the expected hotkey";
-        if (c.key != VK_F12 || c.modifiers != MOD_ALT) EXPECT_TRUE(HotkeyFree(MOD_ALT, VK_F12));
+        if (c.key != VK_F12 || c.modifiers != MOD_ALT) {
+            EXPECT_TRUE(HotkeyFree(MOD_ALT, VK_F12));
+        }
         EXPECT_TRUE(run.shell.Quit());
     }
 }
@@ -257,7 +260,9 @@ TEST(About, ShowsSevenLinesOwnedByThePluginWindowAndNothingElse) {
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[5].substr(0, 7), "mailto:");
     EXPECT_FALSE(lines[6].empty());
-    EXPECT_EQ(text.find("\r\n"), std::string::npos) << "separators are LF CR, never CR LF";
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "separators are LF CR, never CR LF";
+    }
 
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(run.shell.WaitDone("broadcast @aboutbbtrackpick"));
