@@ -88,7 +88,7 @@ struct Library {
 TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
     Library lib("captions");
     std::string long_name(70, 'L');
-    std::string nul_padded = lib.Track("nul.mp3", 1000, Trailer("TAG", "Song", "Band"));
+    std::string nul_padded = lib.Track("zeros.mp3", 1000, Trailer("TAG", "Song", "Band"));
     std::string blank_padded = lib.Track("blank.mp3", 1000, Trailer("TAG", "Song", "Band", ' '));
     std::string full = lib.Track("full.mp3", 1000, Trailer("TAG", std::string(30, 'T'), std::string(30, 'A')));
     std::string no_artist = lib.Track("noartist.mp3", 1000, Trailer("TAG", "Song", ""));
@@ -103,6 +103,7 @@ TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
     std::string folder = lib.music + "folder.mp3";
     CreateDirectoryA(folder.c_str(), nullptr);
     std::string stream = "http://radio.example.org:8000/stream";
+    std::string device = lib.music + "nul.mp3";  // a device name, whatever the folder or extension
 
     struct Entry {
         std::string path;
@@ -123,6 +124,7 @@ TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
         {missing, missing},
         {folder, folder},
         {stream, stream},
+        {device, device},
     };
     ASSERT_GT(untagged_long.size(), 60u);
 
