@@ -466,12 +466,12 @@ TEST(Info, EachFieldGivesItsText) {
         SCOPED_TRACE(c.field);
         run.shell.Mark("info");
         run.shell.Command("info " + std::to_string(c.field));
-        EXPECT_TRUE(HasLine(run.shell.LogSince("info"), "pluginInfo\t" + std::to_string(c.field) + "\t" + c.text));
+        EXPECT_TRUE(HasLine(run.shell.LogSince("info"), "pluginInfo\tbbtrackpick.dll\t" + std::to_string(c.field) + "\t" + c.text));
     }
     run.shell.Command("end");
     run.shell.Mark("stopped");
     run.shell.Command("info 1");
-    EXPECT_TRUE(HasLine(run.shell.LogSince("stopped"), "pluginInfo\t1\tBBTrackpick"));
+    EXPECT_TRUE(HasLine(run.shell.LogSince("stopped"), "pluginInfo\tbbtrackpick.dll\t1\tBBTrackpick"));
 }
 
 }  // namespace
