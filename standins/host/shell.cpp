@@ -37,7 +37,9 @@ struct Registration {
 };
 
 HANDLE log_file = INVALID_HANDLE_VALUE;
-std::vector<Plugin> plugins;  // in load order
+// In load order; a deque, so that a reference held across a call into a
+// plug-in stays good if a command loads another meanwhile.
+std::deque<Plugin> plugins;
 std::vector<Registration> registrations;
 std::deque<std::string> queued_commands;
 

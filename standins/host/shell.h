@@ -1,6 +1,14 @@
 // The stand-in shell: what its parts share. shell.cpp has the main window,
 // the plug-ins, the control commands and the call log; menus.cpp has the
 // five exported functions and the menus they build.
+//
+//   Blackbox.exe [--title TEXT] [--plugin PATH]... [--log FILE]
+//                [--ready-event NAME] [--popup] [--no-run]
+// Without --plugin, every *.dll in "plugins\" beside the exe is loaded.
+// Control: WM_COPYDATA to the main window, dwData 1 (run now) or 2 (queue,
+// then log "done"), text one of: broadcast TEXT, broadcast-null,
+// choose N[/N], load PATH, begin, end, free, unload, info N, mark TEXT,
+// stats, quit.
 #pragma once
 #include <windows.h>
 
