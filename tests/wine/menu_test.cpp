@@ -7,6 +7,8 @@
 
 #include "harness.h"
 
+#include <sddl.h>
+
 using bench::Player;
 using bench::PlayerOptions;
 using bench::Shell;
@@ -239,6 +241,40 @@ TEST(PlaylistMenu, TheFolderComesFromTheUninstallEntry) {
         for (const std::string& m : player.Messages()) writes += m == "send WM_USER 0 120";
         EXPECT_EQ(writes, c.found ? 1u : 2u);
     }
+}
+
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
+
+// Gives the player's key the access list `sddl` (e.g. read only for everyone).
+bool SetKeyAccess(const char* sddl) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    bool ok = ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr) &&
+              RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    RegCloseKey(key);
+    return ok;
+}
+
+TEST(PlaylistMenu, TheFolderIsFoundWhereTheKeyMayOnlyBeRead) {
+    Library lib("readonly");
+    Installed installed(lib.player_folder);
+    ASSERT_TRUE(SetKeyAccess("D:(A;;KR;;;WD)"));
+    HKEY key = nullptr;
+    LONG all_access = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &key);
+    if (all_access == ERROR_SUCCESS) RegCloseKey(key);
+    Player player;
+    PlayerOptions options;
+    options.tracks = {lib.Track("t.mp3", 10, Trailer("TAG", "Readable", ""))};
+    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
+    shell.Command("broadcast @bbtrackpickactivate");
+    EXPECT_TRUE(HasLine(shell.Log(), Item("Readable", 1, true)));
+    EXPECT_TRUE(SetKeyAccess("D:(A;;KA;;;WD)"));
+    if (all_access == ERROR_SUCCESS) GTEST_SKIP() << "this system grants every right on the key regardless of its access list";
+    EXPECT_EQ(all_access, ERROR_ACCESS_DENIED);
 }
 
 TEST(PlaylistMenu, WithoutAnEntryTheFileIsLookedForInTheShellsFolder) {
