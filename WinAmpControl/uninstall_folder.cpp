@@ -3,6 +3,7 @@
 #include <cstring>
 
 std::string FolderFromUninstallString(const char* value, size_t length) {
+    if (length == 0) return std::string();
     const void* zero = std::memchr(value, '\0', length);
     if (zero != nullptr) length = static_cast<size_t>(static_cast<const char*>(zero) - value);
     std::string text(value, length);

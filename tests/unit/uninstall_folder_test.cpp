@@ -57,8 +57,6 @@ TEST(FolderFromUninstallString, KeepsTheUpperCasedFolder) {
 // std::vector's data(), for one), as the other byte-range functions of the
 // core accept.
 TEST(FolderFromUninstallString, EmptyValueMayComeAsNullPointer) {
-    GTEST_SKIP() << "KNOWN FAULT in the core: FolderFromUninstallString(nullptr, 0) passes the null "
-                    "pointer to memchr, which UndefinedBehaviorSanitizer reports; expected \"\"";
     EXPECT_EQ(FolderFromUninstallString(nullptr, 0), "");
 }
 
