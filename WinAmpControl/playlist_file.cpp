@@ -1,6 +1,7 @@
 #include "WinAmpControl.h"
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -40,12 +41,11 @@ bool ReadPlaylistEntry(int32_t n, std::string* path) {
     if (file == INVALID_HANDLE_VALUE) return false;
     PlaylistScan scan;
     PlaylistScanBegin(&scan, n);
-    bool read_ok;
+    bool read_ok = false;
     try {
         read_ok = ScanFile(file, &scan);
-    } catch (...) {
-        CloseHandle(file);
-        throw;
+    } catch (const std::bad_alloc&) {
+        read_ok = false;  // an entry too large to hold counts as unreadable
     }
     CloseHandle(file);
     if (!read_ok || !PlaylistScanFinish(&scan)) return false;

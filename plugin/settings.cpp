@@ -25,9 +25,7 @@ void LoadSettings() {
     PluginSettings.Top = 250;
     PluginSettings.Width = 25;
     PluginSettings.Height = 25;
-    PluginSettings.PlayListHotKey = 123;  // F12
-    PluginSettings.PlayListMod = 1;       // Alt
     std::string file = GetPluginFolder() + "bbtpick.ini";
-    PluginSettings.PlayListHotKey = ReadSetting("PlayListHotKey", 123, file);
-    PluginSettings.PlayListMod = ReadSetting("PlayListMod", 1, file);
+    PluginSettings.PlayListHotKey = ReadSetting("PlayListHotKey", 123, file);  // F12
+    PluginSettings.PlayListMod = ReadSetting("PlayListMod", 1, file);          // Alt
 }
