@@ -149,6 +149,13 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     }
 }
 
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const std::string& line : lines) {
+        if (line == wanted) return true;
+    }
+    return false;
+}
+
 Process::~Process() {
     Kill();
 }

@@ -27,6 +27,7 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
 std::vector<std::string> SplitTabs(const std::string& line);
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted);
 
 // Waits until `done` is true, pumping this thread's messages; false on timeout.
 template <typename Condition>

@@ -52,13 +52,6 @@ std::string Item(const std::string& caption, int n, bool checked, const std::str
 const std::string kPlaylistMenu = "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1\tM1";
 const std::string kShowPlaylist = "ShowMenu\tM1";
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
-    for (const std::string& line : lines) {
-        if (line == wanted) return true;
-    }
-    return false;
-}
-
 // The player's installation entry lives in the machine's registry: every
 // test here writes its own and removes it afterwards.
 struct Installed {
@@ -86,6 +79,18 @@ struct Library {
     std::string player_folder;
     std::string music;
 };
+
+// Starts the player with `options` and the shell with the plug-in (in
+// `shell_folder` when given), then opens the playlist menu.
+testing::AssertionResult OpenPlaylistMenu(Library& lib, const PlayerOptions& options, Player* player, Shell* shell,
+                                          const std::string& shell_folder = std::string()) {
+    if (!player->Start(lib.dir, lib.player_folder, options)) return testing::AssertionFailure() << "no player";
+    if (!shell->Start(lib.dir, bench::MakePluginFolder(lib.dir), std::string(), shell_folder)) {
+        return testing::AssertionFailure() << "no shell";
+    }
+    shell->Command("broadcast @bbtrackpickactivate");
+    return testing::AssertionSuccess();
+}
 
 TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
     Library lib("captions");
@@ -171,10 +176,8 @@ TEST(PlaylistMenu, APositionOutsideTheListChecksNothing) {
         options.tracks = {lib.Track("a.mp3", 10, Trailer("TAG", "A", "")), lib.Track("b.mp3", 10, Trailer("TAG", "B", "")),
                           lib.Track("c.mp3", 10, Trailer("TAG", "C", ""))};
         options.position = position;
-        ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
         Shell shell;
-        ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
-        shell.Command("broadcast @bbtrackpickactivate");
+        ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
         std::vector<std::string> expected = {kPlaylistMenu, Item("A", 1, false), Item("B", 2, false),
                                              Item("C", 3, false), kShowPlaylist};
         EXPECT_EQ(MenuCalls(shell.Log()), expected);
@@ -194,10 +197,8 @@ TEST(PlaylistMenu, AnEmptyPlaylistStillAsksForTheFile) {
     Library lib("empty");
     Installed installed(lib.player_folder);
     Player player;
-    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, PlayerOptions()));
     Shell shell;
-    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
-    shell.Command("broadcast @bbtrackpickactivate");
+    ASSERT_TRUE(OpenPlaylistMenu(lib, PlayerOptions(), &player, &shell));
     EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
     EXPECT_EQ(player.Messages(),
               (std::vector<std::string>{"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 124"}));
@@ -229,10 +230,8 @@ TEST(PlaylistMenu, TheFolderComesFromTheUninstallEntry) {
         PlayerOptions options;
         options.tracks = {track};
         options.extra = "--m3u none";
-        ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
         Shell shell;
-        ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
-        shell.Command("broadcast @bbtrackpickactivate");
+        ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
         std::vector<std::string> calls = MenuCalls(shell.Log());
         ASSERT_EQ(calls.size(), 3u);
         EXPECT_EQ(calls[1], Item(c.found ? "Found" : "", 1, true));
@@ -267,11 +266,9 @@ TEST(PlaylistMenu, TheFolderIsFoundWhereTheKeyMayOnlyBeRead) {
     Player player;
     PlayerOptions options;
     options.tracks = {lib.Track("t.mp3", 10, Trailer("TAG", "Readable", ""))};
-    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
     Shell shell;
-    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
-    shell.Command("broadcast @bbtrackpickactivate");
-    EXPECT_TRUE(HasLine(shell.Log(), Item("Readable", 1, true)));
+    ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
+    EXPECT_TRUE(bench::HasLine(shell.Log(), Item("Readable", 1, true)));
     EXPECT_TRUE(SetKeyAccess("D:(A;;KA;;;WD)"));
     if (all_access == ERROR_SUCCESS) GTEST_SKIP() << "this system grants every right on the key regardless of its access list";
     EXPECT_EQ(all_access, ERROR_ACCESS_DENIED);
@@ -288,10 +285,8 @@ TEST(PlaylistMenu, WithoutAnEntryTheFileIsLookedForInTheShellsFolder) {
     PlayerOptions options;
     options.tracks = {track};
     options.extra = "--m3u none";
-    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
     Shell shell;
-    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir), std::string(), shell_folder));
-    shell.Command("broadcast @bbtrackpickactivate");
+    ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell, shell_folder));
     EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Here", 1, true), kShowPlaylist}));
 }
 
@@ -305,10 +300,8 @@ TEST(PlaylistMenu, AStaleFileIsReadAsItStands) {
     PlayerOptions options;
     options.tracks = {new_track};
     options.extra = "--m3u keep";
-    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
     Shell shell;
-    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
-    shell.Command("broadcast @bbtrackpickactivate");
+    ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
     EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Old", 1, true), kShowPlaylist}));
 }
 
@@ -321,15 +314,13 @@ TEST(PlaylistMenu, ATrackHeldWithoutSharingIsCaptionedWithItsPath) {
     Player player;
     PlayerOptions options;
     options.tracks = {track};
-    ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
     Shell shell;
-    ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
-    shell.Command("broadcast @bbtrackpickactivate");
+    ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
     EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item(track, 1, true), kShowPlaylist}));
     CloseHandle(held);
     shell.Mark("released");
     shell.Command("broadcast @bbtrackpickactivate");
-    EXPECT_TRUE(HasLine(shell.LogSince("released"), Item("Hidden", 1, true)));
+    EXPECT_TRUE(bench::HasLine(shell.LogSince("released"), Item("Hidden", 1, true)));
 }
 
 TEST(PlaylistMenu, FromTheHotkeyToThePlayerPlayingTheChosenEntry) {
@@ -344,11 +335,11 @@ TEST(PlaylistMenu, FromTheHotkeyToThePlayerPlayingTheChosenEntry) {
     Shell shell;
     ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
     bench::PressKeys({VK_MENU}, VK_F12);
-    ASSERT_TRUE(bench::WaitFor([&] { return HasLine(shell.Log(), kShowPlaylist); }));
-    EXPECT_TRUE(HasLine(shell.Log(), Item("Artist three", 3, false)));
+    ASSERT_TRUE(bench::WaitFor([&] { return bench::HasLine(shell.Log(), kShowPlaylist); }));
+    EXPECT_TRUE(bench::HasLine(shell.Log(), Item("Artist three", 3, false)));
     shell.Command("choose 3");
-    EXPECT_TRUE(HasLine(shell.Log(), "broadcast\t@@@3"));
-    EXPECT_TRUE(bench::WaitFor([&] { return HasLine(player.Log(), "state position=2 status=1"); }));
+    EXPECT_TRUE(bench::HasLine(shell.Log(), "broadcast\t@@@3"));
+    EXPECT_TRUE(bench::WaitFor([&] { return bench::HasLine(player.Log(), "state position=2 status=1"); }));
 }
 
 // The plug-in menu: its exact calls, from a press on the tray icon.

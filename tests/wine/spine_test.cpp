@@ -36,13 +36,6 @@ std::vector<std::string> HostCalls(const std::vector<std::string>& log) {
     return calls;
 }
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
-    for (const std::string& line : lines) {
-        if (line == wanted) return true;
-    }
-    return false;
-}
-
 // True when this process can take the combination: nobody holds it.
 bool HotkeyFree(UINT modifiers, UINT key) {
     if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return false;
@@ -90,7 +83,7 @@ TEST(Start, CreatesTheHiddenWindowWithTrayIconAndHotkeyAndRegisters) {
     std::vector<std::string> expected = {"GetBBWnd", "GetBBWnd",
                                          "register\t" + HexWindow(run.plugin) + "\t10103 10901 0"};
     EXPECT_EQ(HostCalls(run.shell.Log()), expected);
-    EXPECT_TRUE(HasLine(run.shell.Log(), "beginPlugin\tbbtrackpick.dll\t0"));
+    EXPECT_TRUE(bench::HasLine(run.shell.Log(), "beginPlugin\tbbtrackpick.dll\t0"));
 
     // The hotkey works the way a user presses it: Alt+F12 opens the playlist menu.
     EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12));
@@ -371,7 +364,7 @@ TEST(Commands, NoPlayerMeansNothingHappens) {
     ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
     shell.Command("broadcast @@@3");
     shell.Mark("alive");
-    EXPECT_TRUE(HasLine(shell.Log(), "mark\talive"));
+    EXPECT_TRUE(bench::HasLine(shell.Log(), "mark\talive"));
 }
 
 TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
@@ -385,7 +378,7 @@ TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
     ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
     shell.Command("broadcast @@@2");  // returns once the player's time is up
     shell.Mark("alive");
-    EXPECT_TRUE(HasLine(shell.Log(), "mark\talive"));
+    EXPECT_TRUE(bench::HasLine(shell.Log(), "mark\talive"));
     std::vector<std::string> messages = player.Messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[0], kStop);
@@ -407,7 +400,7 @@ TEST(Stop, RemovesEverythingAndASecondStartWorks) {
 
     run.shell.Mark("again");
     run.shell.Command("begin");
-    EXPECT_TRUE(HasLine(run.shell.LogSince("again"), "beginPlugin\tbbtrackpick.dll\t0"))
+    EXPECT_TRUE(bench::HasLine(run.shell.LogSince("again"), "beginPlugin\tbbtrackpick.dll\t0"))
         << "the class was unregistered, so it registers again";
     HWND second = bench::FindPluginWindow();
     ASSERT_NE(second, nullptr);
@@ -425,7 +418,7 @@ TEST(Stop, WithoutAStartIsHarmless) {
     shell.Command("end");
     EXPECT_EQ(bench::FindPluginWindow(), nullptr);
     shell.Command("begin");
-    EXPECT_TRUE(HasLine(shell.Log(), "beginPlugin\tbbtrackpick.dll\t0"));
+    EXPECT_TRUE(bench::HasLine(shell.Log(), "beginPlugin\tbbtrackpick.dll\t0"));
     EXPECT_NE(bench::FindPluginWindow(), nullptr);
     shell.Command("unload");
     EXPECT_EQ(bench::FindPluginWindow(), nullptr);
@@ -441,7 +434,7 @@ TEST(Start, AClassStillRegisteredGivesOneButTheWindowIsSetUp) {
     shell.Command("begin");
     HWND first = bench::FindPluginWindow();
     shell.Command("begin");
-    EXPECT_TRUE(HasLine(shell.Log(), "beginPlugin\tbbtrackpick.dll\t1"));
+    EXPECT_TRUE(bench::HasLine(shell.Log(), "beginPlugin\tbbtrackpick.dll\t1"));
     HWND second = nullptr;
     for (HWND w = FindWindowExA(nullptr, nullptr, "Trackpick", "Trackpick"); w != nullptr;
          w = FindWindowExA(nullptr, w, "Trackpick", "Trackpick")) {
@@ -466,12 +459,12 @@ TEST(Info, EachFieldGivesItsText) {
         SCOPED_TRACE(c.field);
         run.shell.Mark("info");
         run.shell.Command("info " + std::to_string(c.field));
-        EXPECT_TRUE(HasLine(run.shell.LogSince("info"), "pluginInfo\tbbtrackpick.dll\t" + std::to_string(c.field) + "\t" + c.text));
+        EXPECT_TRUE(bench::HasLine(run.shell.LogSince("info"), "pluginInfo\tbbtrackpick.dll\t" + std::to_string(c.field) + "\t" + c.text));
     }
     run.shell.Command("end");
     run.shell.Mark("stopped");
     run.shell.Command("info 1");
-    EXPECT_TRUE(HasLine(run.shell.LogSince("stopped"), "pluginInfo\tbbtrackpick.dll\t1\tBBTrackpick"));
+    EXPECT_TRUE(bench::HasLine(run.shell.LogSince("stopped"), "pluginInfo\tbbtrackpick.dll\t1\tBBTrackpick"));
 }
 
 }  // namespace
