@@ -42,13 +42,15 @@ test: test-native test-wine
 demo: dist
 	@scripts/demo.sh
 
+FUZZ_SECONDS ?= 60
+
 fuzz: native
-	@scripts/fuzz.sh
+	@scripts/fuzz.sh $(FUZZ_SECONDS) $(NATIVE_BUILD)
 
 bench: setup dist
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DTRACKPICK_SANITIZE=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@scripts/bench.sh
+	@scripts/bench.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf build dist
