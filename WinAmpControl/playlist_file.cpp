@@ -31,8 +31,11 @@ bool FileExists(const char* path) {
 }
 
 bool ReadPlaylistEntry(int32_t n, std::string* path) {
-    if (!FileExists(PlaylistFilePath().c_str())) WritePlaylistFile();
+    // A path too long to open names no file, whatever the system would say
+    // (Wine takes 260 characters): the player is asked to write it all the same.
     std::string file_path = PlaylistFilePath();
+    if (file_path.size() > kMaxPlaylistPath || !FileExists(file_path.c_str())) WritePlaylistFile();
+    file_path = PlaylistFilePath();
     if (file_path.size() > kMaxPlaylistPath) return false;
 
     // Other programs may read the file meanwhile but not write it.
