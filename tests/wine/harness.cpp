@@ -376,4 +376,13 @@ void PressKeys(const std::vector<WORD>& modifiers, WORD key) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+std::string TagTrailer(const std::string& title, const std::string& artist) {
+    auto field = [](const std::string& text) {
+        std::string f = text.substr(0, 30);
+        f.resize(30, '\0');
+        return f;
+    };
+    return "TAG" + field(title) + field(artist) + field("Album") + "2004" + field("") + std::string(1, '\x0C');
+}
+
 }  // namespace bench

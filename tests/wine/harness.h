@@ -125,4 +125,8 @@ void PressKeys(const std::vector<WORD>& modifiers, WORD key);
 // "Z:" form of a path of the build machine.
 std::string HostPath(const char* unix_path);
 
+// A track's 128-byte tag trailer: "TAG", then title and artist (each cut or
+// padded with zeros to 30 bytes), album, year, comment and a genre.
+std::string TagTrailer(const std::string& title, const std::string& artist);
+
 }  // namespace bench
