@@ -41,4 +41,5 @@ target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} 
 
 add_subdirectory(standins/host)
 add_subdirectory(standins/player)
+add_subdirectory(standins/demo)
 add_subdirectory(tests/wine)

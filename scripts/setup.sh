@@ -19,6 +19,8 @@ if ! have_package wine32:i386; then missing+=(wine32:i386); need_i386=1; fi
 have Xvfb || missing+=(xvfb)
 have xdotool || missing+=(xdotool)
 have import || missing+=(imagemagick)
+have xwininfo || missing+=(x11-utils)
+have_package fonts-wine || missing+=(fonts-wine)
 have zip || missing+=(zip)
 have clang++ || missing+=(clang)
 have_file /usr/include/gtest/gtest.h || missing+=(libgtest-dev)
