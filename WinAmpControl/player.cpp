@@ -16,15 +16,28 @@ HWND FindPlayerWindow() {
     return FindWindowA("Winamp v1.x", nullptr);
 }
 
+// A refusal that comes this fast was no wait for an answer: the system took
+// the player for hung.
+constexpr DWORD kQuickRefusalMs = 100;
+constexpr DWORD kRetryDelayMs = 50;
+
 // Sends a query to the player and gives its reply; 0 when there is no
 // player or it does not answer in time.
 LRESULT AskPlayer(HWND player, WPARAM wparam, LPARAM lparam) {
     if (player == nullptr) return 0;
-    DWORD_PTR reply = 0;
-    if (SendMessageTimeoutA(player, WM_USER, wparam, lparam, SMTO_ABORTIFHUNG, kPlayerReplyTimeoutMs, &reply) == 0) {
-        return 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD_PTR reply = 0;
+        DWORD start = GetTickCount();
+        if (SendMessageTimeoutA(player, WM_USER, wparam, lparam, SMTO_ABORTIFHUNG, kPlayerReplyTimeoutMs, &reply)) {
+            return static_cast<LRESULT>(reply);
+        }
+        // A player idle for over five seconds and just woken by a command we
+        // posted looks hung until it reads its queue again; a moment later it
+        // answers. A really hung player is refused at once again.
+        if (GetTickCount() - start >= kQuickRefusalMs) break;
+        Sleep(kRetryDelayMs);
     }
-    return static_cast<LRESULT>(reply);
+    return 0;
 }
 
 LRESULT AskPlayer(WPARAM wparam, LPARAM lparam) {

@@ -357,6 +357,27 @@ TEST(Commands, PlaybackResumesAccordingToThePlayerStatus) {
     }
 }
 
+TEST(Commands, AnIdlePlayerWokenByTheStopIsNotTakenForHung) {
+    // A player idle for over five seconds, woken by the posted stop, once
+    // looked hung to the selection sent right after it, which was then lost.
+    TempDir dir("idle");
+    Player player;
+    PlayerOptions options;
+    options.tracks = std::vector<std::string>(5, "C:\\music\\track.mp3");
+    ASSERT_TRUE(player.Start(dir, dir.path, options));
+    Shell shell;
+    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+    for (int entry : {3, 5, 2}) {
+        SCOPED_TRACE(entry);
+        Sleep(5500);
+        shell.Command("broadcast @@@" + std::to_string(entry));
+        EXPECT_TRUE(bench::WaitFor([&] {
+            return bench::HasLine(player.Log(), "state position=" + std::to_string(entry - 1) + " status=1");
+        }, 5000));
+        EXPECT_TRUE(bench::HasLine(player.Messages(), Select(std::to_string(entry - 1).c_str())));
+    }
+}
+
 TEST(Commands, NoPlayerMeansNothingHappens) {
     TempDir dir("noplayer");
     ASSERT_EQ(FindWindowA("Winamp v1.x", nullptr), nullptr);
