@@ -189,8 +189,8 @@ void AddKey(std::vector<INPUT>& inputs, WORD key, bool up) {
 }
 
 // "alt+F12*2": the keys held down in order, released in reverse.
-bool PressChord(const std::string& spec) {
-    std::string chord = spec;
+bool PressChord(const std::string& key_name) {
+    std::string chord = key_name;
     int repeat = 1;
     size_t star = chord.find('*');
     if (star != std::string::npos) {
@@ -226,10 +226,10 @@ bool PressChord(const std::string& spec) {
     return true;
 }
 
-int Keys(const std::vector<std::string>& specs) {
-    for (const std::string& spec : specs) {
-        if (!PressChord(spec)) {
-            std::fprintf(stderr, "demo_control: unknown key %s\n", spec.c_str());
+int Keys(const std::vector<std::string>& key_names) {
+    for (const std::string& key_name : key_names) {
+        if (!PressChord(key_name)) {
+            std::fprintf(stderr, "demo_control: unknown key %s\n", key_name.c_str());
             return 2;
         }
     }
