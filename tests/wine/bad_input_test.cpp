@@ -55,18 +55,6 @@ std::string UpToZero(const std::string& text) {
     return text.substr(0, text.find('\0'));
 }
 
-// The calls the plug-in made into the shell.
-std::vector<std::string> ShellCalls(const std::vector<std::string>& log) {
-    std::vector<std::string> calls;
-    for (const std::string& line : log) {
-        std::string head = line.substr(0, line.find('\t'));
-        if (head == "MakeNamedMenu" || head == "MakeMenuItem" || head == "MakeSubmenu" || head == "ShowMenu") {
-            calls.push_back(line);
-        }
-    }
-    return calls;
-}
-
 // The playlist menu with one item per caption; item `checked` (from 1) is
 // the checked one, 0 for none.
 std::vector<std::string> PlaylistMenu(const std::vector<std::string>& captions, size_t checked = 1) {
@@ -371,7 +359,7 @@ const BadInput kRows[] = {
              held->Close();
              shell.Mark("released");
              shell.Command("broadcast @bbtrackpickactivate");
-             EXPECT_EQ(ShellCalls(shell.LogSince("released")), PlaylistMenu({"One", "Two"}));
+             EXPECT_EQ(bench::MenuCalls(shell.LogSince("released")), PlaylistMenu({"One", "Two"}));
          };
          return s;
      }},
@@ -522,7 +510,7 @@ TEST_P(BadInputTest, GivesItsFallbackAndThePluginGoesOn) {
     shell.Mark("row");
     shell.Command(s.command);
     ASSERT_TRUE(shell.process.Running()) << "the shell ended";
-    EXPECT_EQ(ShellCalls(shell.LogSince("row")), s.calls);
+    EXPECT_EQ(bench::MenuCalls(shell.LogSince("row")), s.calls);
     if (s.check_messages) {
         // Posted commands are not waited for by the plug-in.
         bench::WaitFor([&] { return player.Messages().size() >= s.messages.size(); }, 5000);
@@ -534,7 +522,7 @@ TEST_P(BadInputTest, GivesItsFallbackAndThePluginGoesOn) {
     player.process.Kill();
     shell.Mark("next");
     shell.Command("broadcast @bbtrackpickactivate");
-    EXPECT_EQ(ShellCalls(shell.LogSince("next")), PlaylistMenu({}));
+    EXPECT_EQ(bench::MenuCalls(shell.LogSince("next")), PlaylistMenu({}));
     EXPECT_TRUE(shell.Quit());
     EXPECT_EQ(shell.process.ExitCode(), 0u) << "the shell or the plug-in's stop failed";
 }

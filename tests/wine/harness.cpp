@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace bench {
 
@@ -154,6 +155,29 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
         if (line == wanted) return true;
     }
     return false;
+}
+
+namespace {
+
+std::vector<std::string> CallsNamed(const std::vector<std::string>& log, std::initializer_list<const char*> names) {
+    std::vector<std::string> calls;
+    for (const std::string& line : log) {
+        std::string head = line.substr(0, line.find('\t'));
+        for (const char* name : names) {
+            if (head == name) calls.push_back(line);
+        }
+    }
+    return calls;
+}
+
+}  // namespace
+
+std::vector<std::string> MenuCalls(const std::vector<std::string>& log) {
+    return CallsNamed(log, {"MakeNamedMenu", "MakeMenuItem", "MakeSubmenu", "ShowMenu"});
+}
+
+std::vector<std::string> HostCalls(const std::vector<std::string>& log) {
+    return CallsNamed(log, {"GetBBWnd", "MakeNamedMenu", "MakeMenuItem", "MakeSubmenu", "ShowMenu", "register"});
 }
 
 Process::~Process() {

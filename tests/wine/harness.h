@@ -29,6 +29,12 @@ std::vector<std::string> ReadLines(const std::string& path);
 std::vector<std::string> SplitTabs(const std::string& line);
 bool HasLine(const std::vector<std::string>& lines, const std::string& wanted);
 
+// The shell's log lines for the plug-in's menu calls (MakeNamedMenu,
+// MakeMenuItem, MakeSubmenu, ShowMenu); HostCalls adds GetBBWnd and the
+// registration.
+std::vector<std::string> MenuCalls(const std::vector<std::string>& log);
+std::vector<std::string> HostCalls(const std::vector<std::string>& log);
+
 // Waits until `done` is true, pumping this thread's messages; false on timeout.
 template <typename Condition>
 bool WaitFor(Condition done, DWORD timeout_ms = 20000) {

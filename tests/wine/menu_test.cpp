@@ -33,18 +33,6 @@ std::string Trailer(const std::string& id, const std::string& title, const std::
     return trailer;
 }
 
-// Lines of the shell's log for the calls the plug-in made into the shell.
-std::vector<std::string> MenuCalls(const std::vector<std::string>& log) {
-    std::vector<std::string> calls;
-    for (const std::string& line : log) {
-        std::string head = line.substr(0, line.find('\t'));
-        if (head == "MakeNamedMenu" || head == "MakeMenuItem" || head == "MakeSubmenu" || head == "ShowMenu") {
-            calls.push_back(line);
-        }
-    }
-    return calls;
-}
-
 std::string Item(const std::string& caption, int n, bool checked, const std::string& menu = "M1") {
     return "MakeMenuItem\t" + menu + "\t" + caption + "\t@@@" + std::to_string(n) + "\t" + (checked ? "1" : "0");
 }
@@ -158,7 +146,7 @@ TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
     expected.push_back(Item("", n + 1, false));  // beyond the file: empty captions, own commands
     expected.push_back(Item("", n + 2, false));
     expected.push_back(kShowPlaylist);
-    EXPECT_EQ(MenuCalls(shell.LogSince("menu")), expected);
+    EXPECT_EQ(bench::MenuCalls(shell.LogSince("menu")), expected);
 
     // The player: running?, write the file, length, then one position query per item.
     std::vector<std::string> messages = {"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 124"};
@@ -180,7 +168,7 @@ TEST(PlaylistMenu, APositionOutsideTheListChecksNothing) {
         ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
         std::vector<std::string> expected = {kPlaylistMenu, Item("A", 1, false), Item("B", 2, false),
                                              Item("C", 3, false), kShowPlaylist};
-        EXPECT_EQ(MenuCalls(shell.Log()), expected);
+        EXPECT_EQ(bench::MenuCalls(shell.Log()), expected);
     }
 }
 
@@ -190,7 +178,7 @@ TEST(PlaylistMenu, NoPlayerGivesAnEmptyMenu) {
     Shell shell;
     ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
     shell.Command("broadcast @bbtrackpickactivate");
-    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
+    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
 }
 
 TEST(PlaylistMenu, AnEmptyPlaylistStillAsksForTheFile) {
@@ -199,7 +187,7 @@ TEST(PlaylistMenu, AnEmptyPlaylistStillAsksForTheFile) {
     Player player;
     Shell shell;
     ASSERT_TRUE(OpenPlaylistMenu(lib, PlayerOptions(), &player, &shell));
-    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
+    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
     EXPECT_EQ(player.Messages(),
               (std::vector<std::string>{"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 124"}));
 }
@@ -232,7 +220,7 @@ TEST(PlaylistMenu, TheFolderComesFromTheUninstallEntry) {
         options.extra = "--m3u none";
         Shell shell;
         ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
-        std::vector<std::string> calls = MenuCalls(shell.Log());
+        std::vector<std::string> calls = bench::MenuCalls(shell.Log());
         ASSERT_EQ(calls.size(), 3u);
         EXPECT_EQ(calls[1], Item(c.found ? "Found" : "", 1, true));
         // A file that is missing makes each item ask the player to write it.
@@ -287,7 +275,7 @@ TEST(PlaylistMenu, WithoutAnEntryTheFileIsLookedForInTheShellsFolder) {
     options.extra = "--m3u none";
     Shell shell;
     ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell, shell_folder));
-    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Here", 1, true), kShowPlaylist}));
+    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Here", 1, true), kShowPlaylist}));
 }
 
 TEST(PlaylistMenu, AStaleFileIsReadAsItStands) {
@@ -302,7 +290,7 @@ TEST(PlaylistMenu, AStaleFileIsReadAsItStands) {
     options.extra = "--m3u keep";
     Shell shell;
     ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
-    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Old", 1, true), kShowPlaylist}));
+    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Old", 1, true), kShowPlaylist}));
 }
 
 TEST(PlaylistMenu, ATrackHeldWithoutSharingIsCaptionedWithItsPath) {
@@ -316,7 +304,7 @@ TEST(PlaylistMenu, ATrackHeldWithoutSharingIsCaptionedWithItsPath) {
     options.tracks = {track};
     Shell shell;
     ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
-    EXPECT_EQ(MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item(track, 1, true), kShowPlaylist}));
+    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item(track, 1, true), kShowPlaylist}));
     CloseHandle(held);
     shell.Mark("released");
     shell.Command("broadcast @bbtrackpickactivate");
@@ -369,7 +357,7 @@ TEST(PluginMenu, LeftAndRightPressesBuildTheSameMenu) {
         SCOPED_TRACE(press);
         shell.Mark("press");
         SendMessageA(plugin, kTrayCallback, 1, press);
-        std::vector<std::string> calls = MenuCalls(shell.LogSince("press"));
+        std::vector<std::string> calls = bench::MenuCalls(shell.LogSince("press"));
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls, PluginMenuCalls(folder, "M1", "M2"));
     }
@@ -392,7 +380,7 @@ TEST(PluginMenu, ItsItemsEditTheSettingsOpenThePlaylistAndShowAbout) {
     SendMessageA(plugin, kTrayCallback, 1, WM_LBUTTONDOWN);
     shell.Mark("activate");
     shell.Command("choose 2");
-    std::vector<std::string> calls = MenuCalls(shell.LogSince("activate"));
+    std::vector<std::string> calls = bench::MenuCalls(shell.LogSince("activate"));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), kPlaylistMenu);
 

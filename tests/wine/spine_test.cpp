@@ -23,19 +23,6 @@ std::string HexWindow(HWND window) {
     return text;
 }
 
-// Lines of the shell's log that record calls the plug-in made.
-std::vector<std::string> HostCalls(const std::vector<std::string>& log) {
-    std::vector<std::string> calls;
-    for (const std::string& line : log) {
-        std::string head = line.substr(0, line.find('\t'));
-        if (head == "GetBBWnd" || head == "MakeNamedMenu" || head == "MakeMenuItem" || head == "MakeSubmenu" ||
-            head == "ShowMenu" || head == "register") {
-            calls.push_back(line);
-        }
-    }
-    return calls;
-}
-
 // True when this process can take the combination: nobody holds it.
 bool HotkeyFree(UINT modifiers, UINT key) {
     if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return false;
@@ -82,15 +69,15 @@ TEST(Start, CreatesTheHiddenWindowWithTrayIconAndHotkeyAndRegisters) {
     // The shell's main window twice (owner, then registration), then the list.
     std::vector<std::string> expected = {"GetBBWnd", "GetBBWnd",
                                          "register\t" + HexWindow(run.plugin) + "\t10103 10901 0"};
-    EXPECT_EQ(HostCalls(run.shell.Log()), expected);
+    EXPECT_EQ(bench::HostCalls(run.shell.Log()), expected);
     EXPECT_TRUE(bench::HasLine(run.shell.Log(), "beginPlugin\tbbtrackpick.dll\t0"));
 
     // The hotkey works the way a user presses it: Alt+F12 opens the playlist menu.
     EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12));
     run.shell.Mark("keys");
     bench::PressKeys({VK_MENU}, VK_F12);
-    EXPECT_TRUE(bench::WaitFor([&] { return !HostCalls(run.shell.LogSince("keys")).empty(); }));
-    std::vector<std::string> menu = HostCalls(run.shell.LogSince("keys"));
+    EXPECT_TRUE(bench::WaitFor([&] { return !bench::HostCalls(run.shell.LogSince("keys")).empty(); }));
+    std::vector<std::string> menu = bench::HostCalls(run.shell.LogSince("keys"));
     ASSERT_FALSE(menu.empty());
     EXPECT_EQ(menu.front().substr(0, menu.front().rfind('\t')),
               "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1");
@@ -169,7 +156,7 @@ TEST(Window, CloseIsRefusedAndTheWindowStays) {
     EXPECT_TRUE(IsWindow(run.plugin));
     run.shell.Mark("after close");
     run.shell.Command("broadcast @bbtrackpickactivate");
-    EXPECT_FALSE(HostCalls(run.shell.LogSince("after close")).empty()) << "the plug-in still answers";
+    EXPECT_FALSE(bench::HostCalls(run.shell.LogSince("after close")).empty()) << "the plug-in still answers";
 }
 
 TEST(Window, TrayPressesOpenThePluginMenuOnly) {
@@ -189,7 +176,7 @@ TEST(Window, TrayPressesOpenThePluginMenuOnly) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << " mouse " << c.mouse);
         run.shell.Mark("tray");
         SendMessageA(run.plugin, kTrayCallback, c.id, c.mouse);
-        std::vector<std::string> calls = HostCalls(run.shell.LogSince("tray"));
+        std::vector<std::string> calls = bench::HostCalls(run.shell.LogSince("tray"));
         if (c.opens) {
             ASSERT_FALSE(calls.empty());
             EXPECT_EQ(calls.front().substr(0, calls.front().rfind('\t')),
@@ -206,9 +193,9 @@ TEST(Window, OtherHotkeyIdentifiersAreIgnored) {
     run.shell.Mark("hotkey");
     SendMessageA(run.plugin, WM_HOTKEY, 30, 0);
     SendMessageA(run.plugin, WM_HOTKEY, 31 + 0x10000, 0);
-    EXPECT_TRUE(HostCalls(run.shell.LogSince("hotkey")).empty());
+    EXPECT_TRUE(bench::HostCalls(run.shell.LogSince("hotkey")).empty());
     SendMessageA(run.plugin, WM_HOTKEY, 31, 0);
-    EXPECT_FALSE(HostCalls(run.shell.LogSince("hotkey")).empty());
+    EXPECT_FALSE(bench::HostCalls(run.shell.LogSince("hotkey")).empty());
 }
 
 // Finds the About box and the text of its message.
@@ -259,7 +246,7 @@ TEST(About, ShowsSevenLinesOwnedByThePluginWindowAndNothingElse) {
 
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(run.shell.WaitDone("broadcast @aboutbbtrackpick"));
-    EXPECT_TRUE(HostCalls(run.shell.LogSince("about")).empty());
+    EXPECT_TRUE(bench::HostCalls(run.shell.LogSince("about")).empty());
     EXPECT_EQ(FindAboutBox(), nullptr);
 }
 
@@ -318,11 +305,11 @@ TEST(Commands, EntryCommandsReachThePlayerInOrder) {
         std::vector<std::string> all = player.Messages();
         std::vector<std::string> seen(all.begin() + static_cast<long>(before), all.end());
         EXPECT_EQ(seen, c.messages);
-        EXPECT_TRUE(HostCalls(shell.LogSince(c.command)).empty());
+        EXPECT_TRUE(bench::HostCalls(shell.LogSince(c.command)).empty());
     }
     shell.Mark("null");
     shell.Command("broadcast-null");
-    EXPECT_TRUE(HostCalls(shell.LogSince("null")).empty());
+    EXPECT_TRUE(bench::HostCalls(shell.LogSince("null")).empty());
 }
 
 TEST(Commands, PlaybackResumesAccordingToThePlayerStatus) {
@@ -417,7 +404,7 @@ TEST(Stop, RemovesEverythingAndASecondStartWorks) {
     EXPECT_EQ(bench::FindPluginWindow(), nullptr);
     EXPECT_TRUE(HotkeyFree(MOD_ALT, VK_F12));
     EXPECT_FALSE(bench::TrayIconExists(first, 1));
-    EXPECT_TRUE(HostCalls(run.shell.LogSince("stop")).empty()) << "stopping sends nothing to the shell";
+    EXPECT_TRUE(bench::HostCalls(run.shell.LogSince("stop")).empty()) << "stopping sends nothing to the shell";
 
     run.shell.Mark("again");
     run.shell.Command("begin");
