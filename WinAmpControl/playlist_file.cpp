@@ -6,7 +6,10 @@
 namespace {
 
 constexpr size_t kMaxPlaylistPath = 259;     // longer paths count as unopenable
-constexpr DWORD kReadBlockSize = 256 * 1024;  // large blocks: one system call per block
+// 64 KiB a read: under Wine a heap block of 256 KiB comes as fresh pages at
+// every call, which cost more than the reads a larger block saves; the
+// menu reads the file once per item, so this is paid per item.
+constexpr DWORD kReadBlockSize = 64 * 1024;
 
 std::string PlaylistFilePath() {
     return GetPlayerFolder() + "winamp.m3u";
