@@ -266,6 +266,22 @@ std::string Select(const char* index) {
     return std::string("send WM_USER ") + index + " 121";
 }
 
+// A player of `tracks` identical entries, then the shell with the plug-in.
+struct WithPlayer {
+    WithPlayer(const std::string& tag, size_t tracks, int status = 0, const std::string& extra = std::string())
+        : dir(tag) {
+        PlayerOptions options;
+        options.tracks = std::vector<std::string>(tracks, "C:\\music\\track.mp3");
+        options.status = status;
+        options.extra = extra;
+        started = player.Start(dir, dir.path, options) && shell.Start(dir, bench::MakePluginFolder(dir));
+    }
+    TempDir dir;
+    Player player;
+    Shell shell;
+    bool started = false;
+};
+
 TEST(Commands, EntryCommandsReachThePlayerInOrder) {
     const CommandCase cases[] = {
         {"@@@12", {kStop, Select("11"), kLength, kStatus, kPlay}},
@@ -285,13 +301,10 @@ TEST(Commands, EntryCommandsReachThePlayerInOrder) {
         {"@bbtrackpickactivate ", {}},
         {" @bbtrackpickactivate", {}},
     };
-    TempDir dir("commands");
-    Player player;
-    PlayerOptions options;
-    options.tracks = std::vector<std::string>(12, "C:\\music\\track.mp3");
-    ASSERT_TRUE(player.Start(dir, dir.path, options));
-    Shell shell;
-    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+    WithPlayer run("commands", 12);
+    ASSERT_TRUE(run.started);
+    Player& player = run.player;
+    Shell& shell = run.shell;
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(std::string("command \"") + c.command + "\"");
         size_t before = player.Messages().size();
@@ -328,32 +341,22 @@ TEST(Commands, PlaybackResumesAccordingToThePlayerStatus) {
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir("status");
-        Player player;
-        PlayerOptions options;
-        options.tracks = std::vector<std::string>(static_cast<size_t>(c.tracks), "C:\\music\\track.mp3");
-        options.status = c.status;
-        options.extra = "--fixed-status";
-        ASSERT_TRUE(player.Start(dir, dir.path, options));
-        Shell shell;
-        ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
-        shell.Command("broadcast @@@5");
-        bench::WaitFor([&] { return player.Messages().size() >= c.messages.size(); }, 5000);
+        WithPlayer run("status", static_cast<size_t>(c.tracks), c.status, "--fixed-status");
+        ASSERT_TRUE(run.started);
+        run.shell.Command("broadcast @@@5");
+        bench::WaitFor([&] { return run.player.Messages().size() >= c.messages.size(); }, 5000);
         Sleep(200);  // a stray extra message would show up meanwhile
-        EXPECT_EQ(player.Messages(), c.messages);
+        EXPECT_EQ(run.player.Messages(), c.messages);
     }
 }
 
 TEST(Commands, AnIdlePlayerWokenByTheStopIsNotTakenForHung) {
     // A player idle for over five seconds, woken by the posted stop, once
     // looked hung to the selection sent right after it, which was then lost.
-    TempDir dir("idle");
-    Player player;
-    PlayerOptions options;
-    options.tracks = std::vector<std::string>(5, "C:\\music\\track.mp3");
-    ASSERT_TRUE(player.Start(dir, dir.path, options));
-    Shell shell;
-    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
+    WithPlayer run("idle", 5);
+    ASSERT_TRUE(run.started);
+    Player& player = run.player;
+    Shell& shell = run.shell;
     for (int entry : {3, 5, 2}) {
         SCOPED_TRACE(entry);
         Sleep(5500);
@@ -376,22 +379,16 @@ TEST(Commands, NoPlayerMeansNothingHappens) {
 }
 
 TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
-    TempDir dir("hung");
-    Player player;
-    PlayerOptions options;
-    options.tracks = std::vector<std::string>(5, "C:\\music\\track.mp3");
-    options.extra = "--hang-after 0";
-    ASSERT_TRUE(player.Start(dir, dir.path, options));
-    Shell shell;
-    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir)));
-    shell.Command("broadcast @@@2");  // returns once the player's time is up
-    shell.Mark("alive");
-    EXPECT_TRUE(bench::HasLine(shell.Log(), "mark\talive"));
-    std::vector<std::string> messages = player.Messages();
+    WithPlayer run("hung", 5, 0, "--hang-after 0");
+    ASSERT_TRUE(run.started);
+    run.shell.Command("broadcast @@@2");  // returns once the player's time is up
+    run.shell.Mark("alive");
+    EXPECT_TRUE(bench::HasLine(run.shell.Log(), "mark\talive"));
+    std::vector<std::string> messages = run.player.Messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[0], kStop);
     EXPECT_EQ(messages[1], Select("1"));
-    player.process.Kill();
+    run.player.process.Kill();
 }
 
 TEST(Stop, RemovesEverythingAndASecondStartWorks) {
