@@ -85,14 +85,14 @@ TEST(Start, CreatesTheHiddenWindowWithTrayIconAndHotkeyAndRegisters) {
 
 struct SettingsCase {
     const char* name;
-    const char* ini;  // null: no file
+    std::string ini;  // empty: no file
     UINT modifiers;
     UINT key;
 };
 
 // What each settings file gives, read off the hotkey the plug-in then holds.
 const SettingsCase kSettingsCases[] = {
-    {"no file", nullptr, MOD_ALT, VK_F12},
+    {"no file", "", MOD_ALT, VK_F12},
     {"the defaults written out", "[General]\r\nPlayListHotKey=123\r\nPlayListMod=1\r\n", MOD_ALT, VK_F12},
     {"0x hex", "[General]\r\nPlayListHotKey=0x70\r\n", MOD_ALT, VK_F1},
     {"dollar hex", "[General]\r\nPlayListHotKey=$70\r\n", MOD_ALT, VK_F1},
@@ -108,18 +108,16 @@ const SettingsCase kSettingsCases[] = {
     {"sign before a prefix", "[General]\r\nPlayListHotKey=-0x70\r\n", MOD_ALT, VK_F12},
     {"another section", "[Other]\r\nPlayListHotKey=0x70\r\nPlayListMod=2\r\n", MOD_ALT, VK_F12},
     {"no section", "PlayListHotKey=0x70\r\n", MOD_ALT, VK_F12},
-    {"value of 3000 characters", nullptr, MOD_ALT, VK_F2},
+    // Only 2047 characters are seen: the zeros and 113 (F2), not the nines.
+    {"value of 3000 characters",
+     "[General]\r\nPlayListHotKey=" + std::string(2044, '0') + "113" + std::string(1000, '9') + "\r\n", MOD_ALT,
+     VK_F2},
 };
 
 TEST(Settings, EachFileGivesItsHotkey) {
     for (const SettingsCase& c : kSettingsCases) {
         SCOPED_TRACE(c.name);
-        std::string ini = c.ini != nullptr ? c.ini : "";
-        if (std::string(c.name) == "value of 3000 characters") {
-            // Only 2047 characters are seen: the zeros and 113 (F2), not the nines.
-            ini = "[General]\r\nPlayListHotKey=" + std::string(2044, '0') + "113" + std::string(1000, '9') + "\r\n";
-        }
-        Running run(ini.empty() ? nullptr : ini.c_str(), "settings");
+        Running run(c.ini.empty() ? nullptr : c.ini.c_str(), "settings");
         ASSERT_TRUE(run.started);
         EXPECT_FALSE(HotkeyFree(c.modifiers, c.key)) << "the plug-in does not hold the expected hotkey";
         if (c.key != VK_F12 || c.modifiers != MOD_ALT) {
