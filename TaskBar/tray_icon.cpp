@@ -14,8 +14,19 @@ struct TrayIconRecord {
     HICON hIcon;
     CHAR szTip[64];
 };
-static_assert(sizeof(TrayIconRecord) == 88, "first NOTIFYICONDATAA layout is 88 bytes");
-static_assert(offsetof(TrayIconRecord, szTip) == 24, "szTip offset");
+// The handles are pointer-wide, so the layout differs by platform.
+#ifdef _WIN64
+constexpr size_t kTrayRecordSize = 104;
+constexpr size_t kTrayTipOffset = 40;
+#else
+constexpr size_t kTrayRecordSize = 88;
+constexpr size_t kTrayTipOffset = 24;
+#endif
+static_assert(sizeof(TrayIconRecord) == kTrayRecordSize, "first NOTIFYICONDATAA layout");
+static_assert(offsetof(TrayIconRecord, hWnd) == sizeof(void*), "hWnd offset");
+static_assert(offsetof(TrayIconRecord, uID) == 2 * sizeof(void*), "uID offset");
+static_assert(offsetof(TrayIconRecord, hIcon) == kTrayTipOffset - sizeof(void*), "hIcon offset");
+static_assert(offsetof(TrayIconRecord, szTip) == kTrayTipOffset, "szTip offset");
 static_assert(sizeof(TrayIconRecord) == NOTIFYICONDATAA_V1_SIZE, "matches the system's V1 size");
 
 bool AddTrayIcon(HWND window, UINT icon_id, HICON icon, UINT callback_message, const char* tip) {

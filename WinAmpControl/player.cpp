@@ -21,15 +21,16 @@ HWND FindPlayerWindow() {
 constexpr DWORD kQuickRefusalMs = 100;
 constexpr DWORD kRetryDelayMs = 50;
 
-// Sends a query to the player and gives its reply; 0 when there is no
-// player or it does not answer in time.
-LRESULT AskPlayer(HWND player, WPARAM wparam, LPARAM lparam) {
+// Sends a query to the player and gives its reply, the player's 32-bit
+// value (a 64-bit sender may see it sign- or zero-extended); 0 when there
+// is no player or it does not answer in time.
+uint32_t AskPlayer(HWND player, WPARAM wparam, LPARAM lparam) {
     if (player == nullptr) return 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         DWORD_PTR reply = 0;
         DWORD start = GetTickCount();
         if (SendMessageTimeoutA(player, WM_USER, wparam, lparam, SMTO_ABORTIFHUNG, kPlayerReplyTimeoutMs, &reply)) {
-            return static_cast<LRESULT>(reply);
+            return static_cast<uint32_t>(reply);
         }
         // A player idle for over five seconds and just woken by a command we
         // posted looks hung until it reads its queue again; a moment later it
@@ -40,7 +41,7 @@ LRESULT AskPlayer(HWND player, WPARAM wparam, LPARAM lparam) {
     return 0;
 }
 
-LRESULT AskPlayer(WPARAM wparam, LPARAM lparam) {
+uint32_t AskPlayer(WPARAM wparam, LPARAM lparam) {
     return AskPlayer(FindPlayerWindow(), wparam, lparam);
 }
 
@@ -63,7 +64,7 @@ int32_t GetPlaybackStatus() {
 }
 
 int32_t GetPlaylistPosition() {
-    return static_cast<int32_t>(static_cast<uint32_t>(AskPlayer(0, kIpcGetPosition)) + 1u);
+    return static_cast<int32_t>(AskPlayer(0, kIpcGetPosition) + 1u);
 }
 
 int32_t GetPlaylistLength() {
@@ -87,7 +88,8 @@ void StartPlayback() {
 
 void PlayTrack(int32_t n) {
     StopPlayback();
-    // n - 1 in 32 bits: entry 0 selects index 0xFFFFFFFF, as the player expects it.
+    // n - 1 in 32 bits: entry 0 selects index 0xFFFFFFFF, as the player expects
+    // it; a 64-bit sender's upper bits are zero and do not reach a 32-bit player.
     AskPlayer(static_cast<WPARAM>(static_cast<uint32_t>(n) - 1u), kIpcSelectEntry);
     StartPlayback();
 }

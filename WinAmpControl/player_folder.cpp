@@ -6,6 +6,24 @@ namespace {
 
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
 
+// Registry views to look in, in order. The player is a 32-bit program, so
+// its entry lives in the 32-bit view, which a 64-bit process must ask for;
+// a player installed as a 64-bit program is in the 64-bit view. A 32-bit
+// process opens the key as it is.
+#ifdef _WIN64
+const REGSAM kRegistryViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+#else
+const REGSAM kRegistryViews[] = {0};
+#endif
+
+// Opens the uninstall entry read-only in the first view that has it.
+bool OpenUninstallKey(HKEY* key) {
+    for (REGSAM view : kRegistryViews) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | view, key) == ERROR_SUCCESS) return true;
+    }
+    return false;
+}
+
 // Reads a string value within the size the system reports; the text may
 // lack its terminating zero. Empty for a missing value or another type.
 std::string ReadStringValue(HKEY key, const char* name) {
@@ -32,7 +50,7 @@ std::string ReadStringValue(HKEY key, const char* name) {
 std::string GetPlayerFolder() {
     HKEY key = nullptr;
     // Read access only: a standard user may not change keys of the machine.
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
+    if (!OpenUninstallKey(&key)) return std::string();
     std::string value;
     try {
         value = ReadStringValue(key, "UninstallString");
