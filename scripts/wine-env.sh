@@ -1,9 +1,24 @@
 # Sourced by the Wine scripts: the private prefix, quiet Wine, a display.
-# Defines trackpick_wine_prepare and trackpick_wine_cleanup.
+# Defines trackpick_wine_prepare and trackpick_wine_cleanup, and the loader
+# to run programs with, $TRACKPICK_WINE.
+#
+# TRACKPICK_ARCH=x64 picks the 64-bit prefix (build/wineprefix64), which runs
+# 64-bit and 32-bit programs side by side; it must be driven by the 64-bit
+# loader, which Debian's wine64 package installs off the PATH (the `wine`
+# command prefers the 32-bit one). Otherwise the 32-bit prefix.
 
 TRACKPICK_ROOT=${TRACKPICK_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-export WINEPREFIX=${TRACKPICK_WINEPREFIX:-$TRACKPICK_ROOT/build/wineprefix}
-export WINEARCH=win32
+if [ "${TRACKPICK_ARCH:-x86}" = x64 ]; then
+    export WINEPREFIX=${TRACKPICK_WINEPREFIX:-$TRACKPICK_ROOT/build/wineprefix64}
+    export WINEARCH=win64
+    TRACKPICK_WINE=$(dpkg -L wine64 2>/dev/null | grep -m 1 '/wine64$')
+    TRACKPICK_WINE=${TRACKPICK_WINE:-/usr/lib/wine/wine64}
+else
+    export WINEPREFIX=${TRACKPICK_WINEPREFIX:-$TRACKPICK_ROOT/build/wineprefix}
+    export WINEARCH=win32
+    TRACKPICK_WINE=wine
+fi
+export TRACKPICK_ARCH TRACKPICK_WINE
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
 
@@ -39,10 +54,10 @@ trackpick_start_display() {
 trackpick_make_prefix() {
     [ -f "$WINEPREFIX/.trackpick-ready" ] && return 0
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    "$TRACKPICK_WINE" wineboot -i >/dev/null 2>&1
+    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.trackpick-ready"
 }

@@ -12,7 +12,7 @@ set -u
 run_program() {
     local out
     out=$(mktemp)
-    wine "$@" >"$out" 2>&1 </dev/null
+    "$TRACKPICK_WINE" "$@" >"$out" 2>&1 </dev/null
     local status=$?
     cat "$out"
     rm -f "$out"

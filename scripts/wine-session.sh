@@ -11,6 +11,6 @@ trap 'exit 130' INT TERM
 trackpick_wine_prepare || exit 1
 wineserver -p
 # Start Wine's helper processes now, with no inherited output to hold open.
-wine cmd /c exit </dev/null >/dev/null 2>&1
+"$TRACKPICK_WINE" cmd /c exit </dev/null >/dev/null 2>&1
 export TRACKPICK_WINE_SESSION=1
 "$@"

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Checks the plug-in DLL's tables: it imports only system DLLs and the
 # shell's five functions from "Blackbox.exe", and exports exactly its three
-# entry points, undecorated.
+# entry points, undecorated; and that it is built for the platform asked for.
+#   tests/check_dll_tables.sh DLL x86|x64
 set -u
 dll=$1
-dump=$(i686-w64-mingw32-objdump -p "$dll") || { echo "objdump failed"; exit 1; }
+arch=${2:-x86}
+case $arch in
+    x86) objdump=i686-w64-mingw32-objdump format=pei-i386 ;;
+    x64) objdump=x86_64-w64-mingw32-objdump format=pei-x86-64 ;;
+    *) echo "unknown platform: $arch"; exit 2 ;;
+esac
+dump=$("$objdump" -p "$dll") || { echo "objdump failed"; exit 1; }
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+
+grep -q "file format $format\$" <<<"$dump" || fail "not a $format file: $(sed -n 's/.*file format //p' <<<"$dump" | head -n 1)"
 
 system_dlls='^(ADVAPI32|KERNEL32|msvcrt|SHELL32|USER32|GDI32)\.dll$'
 while read -r name; do

@@ -22,7 +22,8 @@ using bench::TempDir;
 
 namespace {
 
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
+using bench::kPlayerView;
+using bench::kUninstallKey;
 const std::string kPlaylistMenu = "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1\tM1";
 const std::string kShowPlaylist = "ShowMenu\tM1";
 
@@ -117,7 +118,7 @@ std::string FolderOfLength(const std::string& base, size_t length) {
 // back proves it.
 bool WriteUninstallValue(DWORD type, const std::string& bytes) {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr,
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE | kPlayerView, nullptr,
                         &key, nullptr) != ERROR_SUCCESS) {
         return false;
     }

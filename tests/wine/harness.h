@@ -95,7 +95,7 @@ struct Shell {
 
 struct PlayerOptions {
     std::vector<std::string> tracks;
-    int position = 0;
+    long long position = 0;  // the player's 0-based index, as it replies it
     int status = 0;
     std::string extra;  // more options, e.g. "--m3u keep"
 };
@@ -115,6 +115,12 @@ struct Player {
 
 // Writes the player's uninstall entry: the quoted uninstall program in
 // `folder` (`text` empty), or `text` exactly as its value.
+//
+// The player is a 32-bit program, so its entry lives in the registry's 32-bit
+// view: a 64-bit test reaches it with kPlayerView (a 32-bit process sees only
+// that view, and the flag changes nothing for it).
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
+constexpr REGSAM kPlayerView = KEY_WOW64_32KEY;
 bool InstallPlayer(const std::string& folder, const std::string& text = std::string(),
                    const std::string& type = std::string());
 bool UninstallPlayer();

@@ -155,7 +155,8 @@ TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
 }
 
 TEST(PlaylistMenu, APositionOutsideTheListChecksNothing) {
-    for (int position : {3, 1000}) {
+    // 4294967295 is the player's reply -1: position 0, whatever the sender's width.
+    for (long long position : {3LL, 1000LL, 4294967295LL}) {
         SCOPED_TRACE(position);
         Library lib("position");
         Installed installed(lib.player_folder);
@@ -230,12 +231,13 @@ TEST(PlaylistMenu, TheFolderComesFromTheUninstallEntry) {
     }
 }
 
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
+using bench::kPlayerView;
+using bench::kUninstallKey;
 
 // Gives the player's key the access list `sddl` (e.g. read only for everyone).
 bool SetKeyAccess(const char* sddl) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, WRITE_DAC | kPlayerView, &key) != ERROR_SUCCESS) return false;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     bool ok = ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr) &&
               RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
@@ -249,7 +251,7 @@ TEST(PlaylistMenu, TheFolderIsFoundWhereTheKeyMayOnlyBeRead) {
     Installed installed(lib.player_folder);
     ASSERT_TRUE(SetKeyAccess("D:(A;;KR;;;WD)"));
     HKEY key = nullptr;
-    LONG all_access = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &key);
+    LONG all_access = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS | kPlayerView, &key);
     if (all_access == ERROR_SUCCESS) RegCloseKey(key);
     Player player;
     PlayerOptions options;
@@ -260,6 +262,89 @@ TEST(PlaylistMenu, TheFolderIsFoundWhereTheKeyMayOnlyBeRead) {
     EXPECT_TRUE(SetKeyAccess("D:(A;;KA;;;WD)"));
     if (all_access == ERROR_SUCCESS) GTEST_SKIP() << "this system grants every right on the key regardless of its access list";
     EXPECT_EQ(all_access, ERROR_ACCESS_DENIED);
+}
+
+// Writes (text non-empty) or removes the uninstall entry in the 64-bit view,
+// where a player installed as a 64-bit program has it.
+bool SetEntryIn64BitView(const std::string& text) {
+    if (text.empty()) {
+        LONG status = RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY, 0);
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    LONG status = RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+// The 64-bit DLL looks in the 32-bit view first, where the 32-bit player
+// has its entry, then in the 64-bit view; without either, the file is
+// looked for in the shell's current folder.
+TEST(PlaylistMenu, The64BitPluginFindsTheEntryInEitherRegistryView) {
+    if (sizeof(void*) == 4) GTEST_SKIP() << "a 32-bit process has one registry view";
+    struct ViewCase {
+        const char* name;
+        bool in_32_bit_view;
+        bool in_64_bit_view;
+        const char* caption;  // of the file found
+    };
+    const ViewCase cases[] = {
+        {"32-bit view only", true, false, "In32"},
+        {"64-bit view only", false, true, "In64"},
+        {"both: the 32-bit view wins", true, true, "In32"},
+        {"neither: the shell's folder", false, false, "InShell"},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Library lib("views");
+        std::string folder32 = lib.dir.path + "player32\\";
+        std::string folder64 = lib.dir.path + "player64\\";
+        std::string shell_folder = lib.dir.path + "shell\\";
+        for (const std::string* f : {&folder32, &folder64, &shell_folder}) CreateDirectoryA(f->c_str(), nullptr);
+        const std::pair<const std::string*, const char*> files[] = {
+            {&folder32, "In32"}, {&folder64, "In64"}, {&shell_folder, "InShell"}};
+        for (const auto& file : files) {
+            std::string track = lib.Track(std::string(file.second) + ".mp3", 10, Trailer("TAG", file.second, ""));
+            bench::WriteBytes(*file.first + "winamp.m3u", track + "\r\n");
+        }
+        bench::UninstallPlayer();
+        ASSERT_TRUE(SetEntryIn64BitView(""));
+        if (c.in_32_bit_view) {
+            ASSERT_TRUE(bench::InstallPlayer(folder32));
+        }
+        if (c.in_64_bit_view) {
+            ASSERT_TRUE(SetEntryIn64BitView("\"" + folder64 + "uninstall.exe\""));
+        }
+        Player player;
+        PlayerOptions options;
+        options.tracks = {"unused.mp3"};
+        options.extra = "--m3u none";
+        Shell shell;
+        EXPECT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell, shell_folder));
+        EXPECT_EQ(bench::MenuCalls(shell.Log()),
+                  (std::vector<std::string>{kPlaylistMenu, Item(c.caption, 1, true), kShowPlaylist}));
+        bench::UninstallPlayer();
+        EXPECT_TRUE(SetEntryIn64BitView(""));
+    }
+}
+
+// The player's replies are its 32-bit values: a length of 0xFFFFFFFF is -1,
+// which makes no items, from either DLL.
+TEST(PlaylistMenu, ALengthRepliedAsAllBitsSetMakesNoItems) {
+    Library lib("minusone");
+    Installed installed(lib.player_folder);
+    Player player;
+    PlayerOptions options;
+    options.tracks = {lib.Track("a.mp3", 10, Trailer("TAG", "A", ""))};
+    options.extra = "--length 4294967295";
+    Shell shell;
+    ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell));
+    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
 }
 
 TEST(PlaylistMenu, WithoutAnEntryTheFileIsLookedForInTheShellsFolder) {

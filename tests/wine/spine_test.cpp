@@ -288,6 +288,10 @@ TEST(Commands, EntryCommandsReachThePlayerInOrder) {
         {"@@@$A", {kStop, Select("9"), kLength, kStatus, kPlay}},
         {"@@@0", {kStop, Select("4294967295"), kLength, kStatus, kPlay}},
         {"@@@-1", {kStop, Select("4294967294"), kLength, kStatus, kPlay}},
+        // The extremes reach the player as the same 32 bits from either DLL.
+        {"@@@2147483647", {kStop, Select("2147483646"), kLength, kStatus, kPlay}},
+        {"@@@-2147483648", {kStop, Select("2147483647"), kLength, kStatus, kPlay}},
+        {"@@@$FFFFFFFF", {kStop, Select("4294967294"), kLength, kStatus, kPlay}},
         {"@@@", {}},
         {"@@@x", {}},
         {"@@@12abc", {}},
