@@ -1,31 +1,50 @@
-# Trackpick: the plug-in DLL (cross-compiled), its stand-ins and its tests.
-#   make          build dist/ (the DLL, a sample bbtpick.ini, INSTALL.txt, a zip)
+# Trackpick: the plug-in DLL for 32-bit and 64-bit shells (cross-compiled),
+# its stand-ins and its tests.
+#   make          build dist/ (both DLLs, a sample bbtpick.ini, INSTALL.txt, a zip)
 #   make demo     run the plug-in in the stand-in shell against the stand-in player
-#   make test     run every test: native (sanitized) and under Wine
+#                 (ARCH=x64 make demo: the 64-bit shell and DLL, the 32-bit player)
+#   make test     run every test: native (sanitized) and under Wine, both DLLs
 #   make setup    install what is missing (Debian packages)
 
 JOBS ?= $(shell nproc)
 WIN_BUILD := build/win
+WIN64_BUILD := build/win64
 NATIVE_BUILD := build/native
 BENCH_BUILD := build/bench
 VERSION := $(shell sed -n 's/^\#define TRACKPICK_VERSION "\(.*\)"/\1/p' plugin/identity.h)
+ZIP := bbtrackpick-$(VERSION).zip
 
-.PHONY: all dist setup windows native test test-native test-wine demo fuzz bench clean
+.PHONY: all dist setup windows windows32 windows64 native test test-native test-wine test-wine32 test-wine64 \
+	demo fuzz bench clean
 
 all: dist
 
 setup:
 	@scripts/setup.sh
 
-windows: setup
+windows32: setup
 	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
 
+# The 64-bit tree's tests drive the 32-bit tree's stand-in player.
+windows64: setup windows32
+	@cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DTRACKPICK_PLAYER32_EXE=$(abspath $(WIN_BUILD))/standins/player/standin_player.exe >/dev/null
+	@cmake --build $(WIN64_BUILD) -j $(JOBS)
+
+windows: windows32 windows64
+
+# The text files get CR LF line ends: Notepad before Windows 10 1809 shows
+# an LF-only file as one line, and "Edit config..." opens bbtpick.ini there.
 dist: windows
-	@rm -rf dist && mkdir -p dist
-	@cp $(WIN_BUILD)/bbtrackpick.dll packaging/bbtpick.ini packaging/INSTALL.txt dist/
-	@cd dist && zip -q -X bbtrackpick-$(VERSION).zip bbtrackpick.dll bbtpick.ini INSTALL.txt
-	@echo "dist/: bbtrackpick.dll bbtpick.ini INSTALL.txt bbtrackpick-$(VERSION).zip"
+	@rm -rf dist && mkdir -p dist/x64
+	@cp $(WIN_BUILD)/bbtrackpick.dll dist/
+	@cp $(WIN64_BUILD)/bbtrackpick.dll dist/x64/
+	@for f in bbtpick.ini INSTALL.txt; do sed 's/\r*$$/\r/' packaging/$$f > dist/$$f; done
+	@cd dist && zip -q -X $(ZIP) bbtrackpick.dll x64/bbtrackpick.dll bbtpick.ini INSTALL.txt
+	@echo "dist/: bbtrackpick.dll (32-bit, $$(stat -c %s dist/bbtrackpick.dll) bytes)," \
+		"x64/bbtrackpick.dll (64-bit, $$(stat -c %s dist/x64/bbtrackpick.dll) bytes)," \
+		"bbtpick.ini, INSTALL.txt, $(ZIP)"
 
 native: setup
 	@cmake -S . -B $(NATIVE_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -34,13 +53,20 @@ native: setup
 test-native: native
 	@ctest --test-dir $(NATIVE_BUILD) -j $(JOBS) --output-on-failure
 
-test-wine: dist
+# Each tree in its own Wine prefix, display and wineserver.
+test-wine32: dist
 	@scripts/wine-session.sh ctest --test-dir $(WIN_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+test-wine64: dist
+	@TRACKPICK_ARCH=x64 scripts/wine-session.sh ctest --test-dir $(WIN64_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+test-wine: test-wine32 test-wine64
 
 test: test-native test-wine
 
+ARCH ?= x86
 demo: dist
-	@scripts/demo.sh
+	@TRACKPICK_ARCH=$(ARCH) scripts/demo.sh
 
 FUZZ_SECONDS ?= 60
 

@@ -36,6 +36,10 @@ add_library(bbtrackpick SHARED
 set_target_properties(bbtrackpick PROPERTIES PREFIX "" OUTPUT_NAME bbtrackpick)
 target_compile_options(bbtrackpick PRIVATE ${TRACKPICK_WARNINGS})
 add_dependencies(bbtrackpick blackbox_imports)
+# The release DLL ships without symbols and without unreferenced code or data.
+target_compile_options(bbtrackpick PRIVATE -ffunction-sections -fdata-sections)
+target_compile_options(trackpick_core PRIVATE -ffunction-sections -fdata-sections)
+target_link_options(bbtrackpick PRIVATE $<$<CONFIG:Release>:-s -Wl,--gc-sections>)
 target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} user32 shell32 advapi32
     ${TRACKPICK_STATIC_LINK})
 

@@ -9,26 +9,37 @@
 #                             the same on $DISPLAY, then leaves the shell and
 #                             the player running there to try by hand
 #   scripts/demo.sh --stop    stops what an interactive run left running
+#   TRACKPICK_ARCH=x64 scripts/demo.sh (ARCH=x64 make demo)
+#                             the same with the 64-bit shell and DLL beside
+#                             the 32-bit player, in the 64-bit Wine prefix
 #
 # Without a display the scripted run brings up its own Xvfb. It uses its own
-# Wine prefix, build/demo/wineprefix, unless it runs inside
+# Wine prefix, build/demo/wineprefix (build/demo-x64/...), unless it runs inside
 # scripts/wine-session.sh (as under `make test`), which gives the prefix and
 # the display. Settings from the environment:
-#   DEMO_DIR         the demo's folder (build/demo)
-#   DEMO_DLL         the plug-in (dist/bbtrackpick.dll)
+#   DEMO_DIR         the demo's folder (build/demo, build/demo-x64)
+#   DEMO_DLL         the plug-in (dist/bbtrackpick.dll, dist/x64/bbtrackpick.dll)
 #   DEMO_INI         its settings (dist/bbtpick.ini)
-#   TRACKPICK_BUILD  the Windows build with the stand-ins (build/win)
+#   TRACKPICK_BUILD  the Windows build with the shell (build/win, build/win64)
+#   TRACKPICK_PLAYER_BUILD  the 32-bit build with the player (build/win)
 set -u
 cd "$(dirname "$0")/.." || exit 1
 ROOT=$(pwd)
 
 DEMO=${DEMO:-scripted}
-DEMO_DIR=$(realpath -m "${DEMO_DIR:-build/demo}")
-DEMO_DLL=$(realpath -m "${DEMO_DLL:-dist/bbtrackpick.dll}")
+export TRACKPICK_ARCH=${TRACKPICK_ARCH:-x86}
+case $TRACKPICK_ARCH in
+    x86) default_dir=build/demo default_dll=dist/bbtrackpick.dll default_build=build/win ;;
+    x64) default_dir=build/demo-x64 default_dll=dist/x64/bbtrackpick.dll default_build=build/win64 ;;
+    *) echo "demo: unknown ARCH $TRACKPICK_ARCH (x86 or x64)" >&2; exit 2 ;;
+esac
+DEMO_DIR=$(realpath -m "${DEMO_DIR:-$default_dir}")
+DEMO_DLL=$(realpath -m "${DEMO_DLL:-$default_dll}")
 DEMO_INI=$(realpath -m "${DEMO_INI:-dist/bbtpick.ini}")
-BUILD=$(realpath -m "${TRACKPICK_BUILD:-build/win}")
+BUILD=$(realpath -m "${TRACKPICK_BUILD:-$default_build}")
 SHELL_EXE=$BUILD/Blackbox.exe
-PLAYER_EXE=$BUILD/standins/player/standin_player.exe
+# The player is a 32-bit program, also beside the 64-bit shell.
+PLAYER_EXE=$(realpath -m "${TRACKPICK_PLAYER_BUILD:-build/win}")/standins/player/standin_player.exe
 CONTROL_EXE=$BUILD/standins/demo/demo_control.exe
 SHELL_TITLE="Trackpick demo shell"
 PLAYER_TITLE="Stand-in player"
@@ -77,7 +88,7 @@ if [ -z "${TRACKPICK_WINE_SESSION:-}" ]; then
         echo "demo: preparing the Wine prefix $WINEPREFIX"
         trackpick_wine_prepare || exit 1
         wineserver -p
-        wine cmd /c exit </dev/null >/dev/null 2>&1
+        "$TRACKPICK_WINE" cmd /c exit </dev/null >/dev/null 2>&1
         export TRACKPICK_WINE_SESSION=1 DEMO_OWN_PREFIX=1
     else
         # Its own display: the key presses and the screenshots must not
@@ -169,9 +180,9 @@ start_program() {
     local name=$1
     shift
     if [ "$DEMO" = interactive ]; then
-        setsid wine "$@" >"$LOGS/$name.out" 2>&1 </dev/null &
+        setsid "$TRACKPICK_WINE" "$@" >"$LOGS/$name.out" 2>&1 </dev/null &
     else
-        wine "$@" >"$LOGS/$name.out" 2>&1 </dev/null &
+        "$TRACKPICK_WINE" "$@" >"$LOGS/$name.out" 2>&1 </dev/null &
     fi
     echo $!
 }
@@ -227,6 +238,9 @@ PICK=10    # the entry picked from the menu: the one with the long path
 
 say "Trackpick demo"
 say "  plug-in   $DEMO_DLL"
+if [ "$TRACKPICK_ARCH" = x64 ]; then
+    say "            64-bit shell and plug-in, beside the 32-bit player"
+fi
 say "            copied with bbtpick.ini to $DEMO_DIR/plugins/"
 say "  library   $track_count track files in $DEMO_DIR/music, ID3v1 tags but one"
 say "  display   ${DISPLAY:-?}, Wine prefix ${WINEPREFIX:-?}"
@@ -395,6 +409,7 @@ if [ "$DEMO" = interactive ]; then
     {
         printf 'DISPLAY=%q\n' "$DISPLAY"
         printf 'TRACKPICK_WINEPREFIX=%q\n' "$WINEPREFIX"
+        printf 'TRACKPICK_ARCH=%q\n' "$TRACKPICK_ARCH"
         printf 'DEMO_PIDS=%q\n' "$shell_pid $player_pid"
         printf 'DEMO_OWN_PREFIX=%q\n' "$DEMO_OWN_PREFIX"
         printf 'PLAYER_EXE=%q\nCONTROL_EXE=%q\n' "$PLAYER_EXE" "$CONTROL_EXE"
