@@ -4,7 +4,8 @@
 # the benchmark program (and the DLL and stand-ins it needs) up to date in
 # the Windows build directory, then runs it in a Wine session.
 #   scripts/bench-wine.sh [WINDOWS_BUILD_DIR [--sizes N,N,... ] [--builds K]]
-# The build directory defaults to build/win (the one `make` uses).
+# The build directory defaults to build/win (the one `make` uses); with
+# TRACKPICK_ARCH=x64 give build/win64, which runs in the 64-bit prefix.
 set -u
 cd "$(dirname "$0")/.."
 build=${1:-build/win}

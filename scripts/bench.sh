@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks: the playlist scanner natively (beside memchr and plain line
-# readers), then the playlist menu of the real DLL under Wine, when built.
+# readers), then the playlist menu of the real DLLs under Wine, the 32-bit
+# one in the 32-bit prefix and the 64-bit one in the 64-bit prefix (with the
+# 32-bit player), and their per-item times side by side.
 #   scripts/bench.sh [native build directory]   (default build/bench)
 set -u
 cd "$(dirname "$0")/.."
@@ -8,8 +10,21 @@ build=${1:-build/bench}
 status=0
 echo "== playlist scanner (native, no sanitizers)"
 "$build/bench/playlist_scan_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || status=1
-if [ -x scripts/bench-wine.sh ]; then
-    echo "== playlist menu in the stand-in shell (Wine)"
-    scripts/bench-wine.sh || status=1
-fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for arch in x86 x64; do
+    windows_build=build/win
+    [ $arch = x64 ] && windows_build=build/win64
+    echo "== playlist menu in the stand-in shell (Wine, $arch DLL)"
+    TRACKPICK_ARCH=$arch scripts/bench-wine.sh "$windows_build" | tee "$out/$arch.txt"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+done
+
+# The first table of each run: entries, build ms, per item us, best item us, items.
+echo "== playlist menu, per item (median of the builds), both DLLs"
+printf '%8s %14s %14s %8s\n' entries "x86 us" "x64 us" x64/x86
+join <(awk '/^ *entries +build ms/{f=1; next} f && NF==5 && $1 ~ /^[0-9]+$/ {print $1, $3} f && NF!=5 {f=0}' "$out/x86.txt" | sort) \
+     <(awk '/^ *entries +build ms/{f=1; next} f && NF==5 && $1 ~ /^[0-9]+$/ {print $1, $3} f && NF!=5 {f=0}' "$out/x64.txt" | sort) |
+    sort -n | awk '{printf "%8d %14.1f %14.1f %8.2f\n", $1, $2, $3, ($2 > 0 ? $3 / $2 : 0)}'
 exit $status
