@@ -86,9 +86,10 @@ void __freeres() noexcept;
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        // Unloaded while the shell goes on: the runtime's reserve lives on the
-        // shell's heap (18.5 KiB in the 32-bit DLL), so give it back. At the
-        // shell's exit there is no need.
+        // Unloaded while the shell goes on (or refused by the load check):
+        // the runtime's reserve lives on the shell's heap (18.5 KiB in the
+        // 32-bit DLL, 73 KiB in the 64-bit one). At the shell's exit there is
+        // no need.
         __gnu_cxx::__freeres();
         return TRUE;
     }
