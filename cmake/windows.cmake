@@ -22,6 +22,7 @@ add_library(bbtrackpick SHARED
     plugin/settings.cpp
     plugin/window_proc.cpp
     plugin/about.cpp
+    plugin/runtime_once.cpp
     plugin/plugin.def
     TaskBar/tray_icon.cpp
     bb_sdk/host.cpp
@@ -42,6 +43,9 @@ target_compile_options(trackpick_core PRIVATE -ffunction-sections -fdata-section
 target_link_options(bbtrackpick PRIVATE $<$<CONFIG:Release>:-s -Wl,--gc-sections>)
 target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} user32 shell32 advapi32
     ${TRACKPICK_STATIC_LINK})
+# The runtime's pthread_once goes to plugin/runtime_once.cpp, which leaves no
+# record of the loading thread behind when the DLL is unloaded.
+target_link_options(bbtrackpick PRIVATE -Wl,--wrap=pthread_once)
 
 add_subdirectory(standins/host)
 add_subdirectory(standins/player)

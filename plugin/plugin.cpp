@@ -77,7 +77,22 @@ const char* __cdecl pluginInfo(int field) {
     }
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// The C++ runtime's release of what it keeps for the process (the reserve it
+// builds exceptions in when memory runs out), part of its ABI; no header
+// declares it.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        // Unloaded while the shell goes on (or refused by the load check):
+        // the runtime's reserve lives on the shell's heap (18.5 KiB in the
+        // 32-bit DLL, 73 KiB in the 64-bit one). At the shell's exit there is
+        // no need.
+        __gnu_cxx::__freeres();
+        return TRUE;
+    }
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
     try {
         return CheckHostModule("Blackbox.exe", ShowLoadFailure) ? TRUE : FALSE;

@@ -1,6 +1,7 @@
 // The real DLL, used for a long time in one stand-in shell: a thousand
-// playlist menus and a hundred stops and starts leave the shell's handles,
-// windows and memory where they were after a warm-up.
+// playlist menus, a hundred stops and starts and a hundred unloads and loads
+// leave the shell's handles, windows and memory where they were after a
+// warm-up.
 //
 // Tolerances: handles +2 (the system may open one for itself meanwhile);
 // windows 0; private memory 512 KiB (the heap may keep a few pages more
@@ -233,14 +234,10 @@ TEST(Leaks, AHundredStopsAndStartsLeaveTheShellAsItWas) {
     run.ExpectAWholeMenu();
 }
 
-// Disabled while it fails: each load of the DLL leaves two handles (an
-// event and a thread handle) and some heap in the shell. They come from the
-// statically linked C++ runtime, not from the plug-in's code: at load, the
-// unwinder's frame registration runs the threads library's once-only
-// initialisation, which makes a record for the loading thread that the
-// library never closes when the DLL is unloaded. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(Leaks, DISABLED_AHundredUnloadsAndLoadsLeaveTheShellAsItWas) {
+// The DLL's statically linked runtime is set up anew at every load: what it
+// takes from the shell (the unwinder's registration, the exception reserve)
+// must be given back at every unload.
+TEST(Leaks, AHundredUnloadsAndLoadsLeaveTheShellAsItWas) {
     LongRun run;
     ASSERT_TRUE(run.started);
     StopStartCycles(run, true, 10);
