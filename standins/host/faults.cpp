@@ -64,6 +64,8 @@ long calls[kFunctionCount];
 long memory_calls = 0;  // malloc, calloc and realloc together
 long injected = 0;
 long exceptions = 0;
+DWORD last_exception_code = 0;
+ULONG_PTR last_exception_offset = 0;  // from the plug-in's base
 
 constexpr int kMemoryGroup = -2;
 int fail_function = -1;  // none
@@ -494,7 +496,11 @@ LONG CALLBACK CountException(EXCEPTION_POINTERS* pointers) {
         const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
             base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
         bool inside = address >= base && address < base + nt->OptionalHeader.SizeOfImage;
-        if (inside || record->ExceptionCode == 0x20474343) ++exceptions;
+        if (inside || record->ExceptionCode == 0x20474343) {
+            ++exceptions;
+            last_exception_code = record->ExceptionCode;
+            last_exception_offset = static_cast<ULONG_PTR>(address - base);
+        }
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -551,6 +557,8 @@ void LogCounts() {
     add("keys", static_cast<long>(open_keys.size()));
     add("blocks", static_cast<long>(live_blocks.size()));
     add("exceptions", exceptions);
+    add("exception_code", static_cast<long>(last_exception_code));
+    add("exception_offset", static_cast<long>(last_exception_offset));
     add("class", class_left);
     add("window", owner == GetCurrentProcessId());
     LogLine({"counts", pairs});
