@@ -64,12 +64,14 @@ bool HotkeyHeld(UINT modifiers, UINT key) {
     return false;
 }
 
-// The window named in a logged tray record (the bytes after cbSize).
+// The window named in a logged tray record: hWnd follows cbSize, aligned
+// as a pointer is.
 HWND RecordWindow(const std::string& hex) {
-    if (hex.size() < 8 + 2 * sizeof(void*)) return nullptr;
+    const size_t at = 2 * sizeof(void*);  // hex digits before hWnd
+    if (hex.size() < at + 2 * sizeof(void*)) return nullptr;
     ULONG_PTR value = 0;
     for (size_t i = 0; i < sizeof(void*); ++i) {
-        ULONG_PTR byte = std::strtoul(hex.substr(8 + 2 * i, 2).c_str(), nullptr, 16);
+        ULONG_PTR byte = std::strtoul(hex.substr(at + 2 * i, 2).c_str(), nullptr, 16);
         value |= byte << (8 * i);
     }
     return reinterpret_cast<HWND>(value);
