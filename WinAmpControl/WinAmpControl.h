@@ -3,8 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "WinAmpControl_core.h"
 
@@ -23,12 +23,15 @@ void StartPlayback();
 void PlayTrack(int32_t n);  // 1-based entry number, not range-checked
 
 // The player's installation folder from its uninstall entry, upper-cased,
-// trailing backslash included; empty when it cannot be found.
-std::string GetPlayerFolder();
+// trailing backslash included; empty when it cannot be found. Writes at most
+// size - 1 bytes of it and a zero into `folder` and gives its whole length,
+// so that a caller sees when it did not fit.
+size_t GetPlayerFolder(char* folder, size_t size);
 
-// Entry n (from 1) of winamp.m3u in the player's folder. On false, *path is
-// left as the caller had it.
-bool ReadPlaylistEntry(int32_t n, std::string* path);
+// Entry n (from 1) of winamp.m3u in the player's folder. On true, *path is
+// the entry as a zero-terminated text from malloc, for the caller to free;
+// on false it is left as the caller had it.
+bool ReadPlaylistEntry(int32_t n, char** path);
 
 // Reads the trailer of a track file into *tag; on false *tag is cleared.
 bool ReadTrackTag(const char* path, TrackTag* tag);

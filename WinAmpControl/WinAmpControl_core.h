@@ -9,20 +9,33 @@
 // Turns the player's uninstall command line into its installation folder:
 // the text up to its first zero byte, a to z upper-cased, one leading double
 // quote dropped, then cut after its last backslash. Empty when no backslash.
-std::string FolderFromUninstallString(const char* value, size_t length);
+// Writes the folder and a zero into `folder`, which has room for length + 1
+// bytes and may be `value` itself; gives the folder's length.
+size_t FolderFromUninstallString(const char* value, size_t length, char* folder);
 
 // ---- Playlist lines -------------------------------------------------------
 
 // Finds entry n (counted from 1) in a playlist fed to it block by block.
 // Lines end at LF; CR bytes inside a line are dropped. Bytes 0 to 32 other
 // than 26 before a line are skipped; a 26 there ends the file. Lines that
-// begin with '#' are comments. Only the sought line is kept in memory.
+// begin with '#' are comments. Only the sought line is kept in memory, on
+// the C heap: a line too long to hold makes the entry lost, never an
+// exception, as the shell must survive a scan when memory runs out.
 struct PlaylistScan {
     enum class State { BetweenLines, SkippingLine, TakingLine, Finished };
+    PlaylistScan() = default;
+    PlaylistScan(const PlaylistScan&) = delete;
+    PlaylistScan& operator=(const PlaylistScan&) = delete;
+    ~PlaylistScan();
     int32_t wanted = 0;
     int32_t count = 0;
     State state = State::BetweenLines;
-    std::string entry;  // the sought line, once the scan reaches it
+    // The sought line, once the scan reaches it: entry_length bytes and a
+    // zero, from malloc (null while empty); the scan frees it unless taken.
+    char* entry = nullptr;
+    size_t entry_length = 0;
+    size_t entry_capacity = 0;
+    bool entry_lost = false;  // no memory for the whole line
 };
 
 void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted);
@@ -30,12 +43,12 @@ void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted);
 // Feeds the next block. Returns true once the rest of the file is not needed.
 bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size);
 
-// Ends the scan at the end of the file. Returns true when entry n was found;
-// its text is then in scan->entry.
+// Ends the scan at the end of the file. Returns true when entry n was found
+// and held whole; its text is then in scan->entry (never null).
 bool PlaylistScanFinish(PlaylistScan* scan);
 
-// Whole-buffer form: true with *entry set when the buffer holds entry n;
-// false with *entry unchanged otherwise.
+// Whole-buffer form, for tests and tools: true with *entry set when the
+// buffer holds entry n; false with *entry unchanged otherwise.
 bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry);
 
 // ---- Track tags -----------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "WinAmpControl.h"
 
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,39 +26,48 @@ bool OpenUninstallKey(HKEY* key) {
 }
 
 // Reads a string value within the size the system reports; the text may
-// lack its terminating zero. Empty for a missing value or another type.
-std::string ReadStringValue(HKEY key, const char* name) {
+// lack its terminating zero. Gives a block from malloc (its size in *size,
+// with room for one byte more) or null for a missing value, another type,
+// an empty value or no memory.
+char* ReadStringValue(HKEY key, const char* name, size_t* size) {
     // The value may grow between the size query and the read; try again then.
     for (int attempt = 0; attempt < 3; ++attempt) {
         DWORD type = 0;
-        DWORD size = 0;
-        if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::string();
-        if (type != REG_SZ && type != REG_EXPAND_SZ) return std::string();
-        if (size == 0) return std::string();
-        std::vector<char> data(size);
-        LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
-        if (status == ERROR_MORE_DATA) continue;
-        if (status != ERROR_SUCCESS) return std::string();
-        if (type != REG_SZ && type != REG_EXPAND_SZ) return std::string();
-        if (size > data.size()) size = static_cast<DWORD>(data.size());
-        return std::string(data.data(), size);
+        DWORD reported = 0;
+        if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &reported) != ERROR_SUCCESS) return nullptr;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) return nullptr;
+        if (reported == 0) return nullptr;
+        char* data = static_cast<char*>(std::malloc(static_cast<size_t>(reported) + 1));
+        if (data == nullptr) return nullptr;
+        DWORD got = reported;
+        LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &got);
+        if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+            *size = got < reported ? got : reported;
+            return data;
+        }
+        std::free(data);
+        if (status != ERROR_MORE_DATA) return nullptr;
     }
-    return std::string();
+    return nullptr;
 }
 
 }  // namespace
 
-std::string GetPlayerFolder() {
+size_t GetPlayerFolder(char* folder, size_t size) {
+    if (size > 0) folder[0] = '\0';
     HKEY key = nullptr;
     // Read access only: a standard user may not change keys of the machine.
-    if (!OpenUninstallKey(&key)) return std::string();
-    std::string value;
-    try {
-        value = ReadStringValue(key, "UninstallString");
-    } catch (...) {
-        RegCloseKey(key);
-        throw;
-    }
+    if (!OpenUninstallKey(&key)) return 0;
+    size_t value_size = 0;
+    char* value = ReadStringValue(key, "UninstallString", &value_size);
     RegCloseKey(key);
-    return FolderFromUninstallString(value.data(), value.size());
+    if (value == nullptr) return 0;
+    size_t length = FolderFromUninstallString(value, value_size, value);
+    if (size > 0) {
+        size_t kept = length < size ? length : size - 1;
+        std::memcpy(folder, value, kept);
+        folder[kept] = '\0';
+    }
+    std::free(value);
+    return length;
 }

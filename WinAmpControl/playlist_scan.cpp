@@ -1,6 +1,8 @@
 #include "WinAmpControl_core.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__) || (defined(__i386__) && defined(__GNUC__))
 #include <emmintrin.h>
@@ -47,12 +49,38 @@ const char* FindByte(const char* data, size_t size, char byte) {
 #endif
 }
 
+// Appends bytes to the entry, keeping a zero after them; false when the
+// heap has no room, and the entry is then lost.
+bool Append(PlaylistScan* scan, const char* data, size_t size) {
+    if (scan->entry_lost) return false;
+    size_t needed = scan->entry_length + size + 1;
+    if (needed <= scan->entry_length) {  // the size wrapped around
+        scan->entry_lost = true;
+        return false;
+    }
+    if (needed > scan->entry_capacity) {
+        size_t capacity = scan->entry_capacity > 0 ? scan->entry_capacity : 256;
+        while (capacity < needed) capacity = capacity * 2 > capacity ? capacity * 2 : needed;
+        char* grown = static_cast<char*>(std::realloc(scan->entry, capacity));
+        if (grown == nullptr) {
+            scan->entry_lost = true;
+            return false;
+        }
+        scan->entry = grown;
+        scan->entry_capacity = capacity;
+    }
+    std::memcpy(scan->entry + scan->entry_length, data, size);
+    scan->entry_length += size;
+    scan->entry[scan->entry_length] = '\0';
+    return true;
+}
+
 // Appends data to the entry without its CR bytes.
-void AppendWithoutCr(std::string* entry, const char* data, size_t size) {
+void AppendWithoutCr(PlaylistScan* scan, const char* data, size_t size) {
     while (size > 0) {
         const char* cr = FindByte(data, size, '\r');
         size_t run = cr != nullptr ? static_cast<size_t>(cr - data) : size;
-        entry->append(data, run);
+        if (!Append(scan, data, run)) return;
         if (cr == nullptr) return;
         data += run + 1;
         size -= run + 1;
@@ -61,11 +89,17 @@ void AppendWithoutCr(std::string* entry, const char* data, size_t size) {
 
 }  // namespace
 
+PlaylistScan::~PlaylistScan() {
+    std::free(entry);
+}
+
 void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted) {
     scan->wanted = wanted;
     scan->count = 0;
     scan->state = wanted >= 1 ? PlaylistScan::State::BetweenLines : PlaylistScan::State::Finished;
-    scan->entry.clear();
+    scan->entry_length = 0;
+    if (scan->entry != nullptr) scan->entry[0] = '\0';
+    scan->entry_lost = false;
 }
 
 bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
@@ -101,7 +135,7 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
         }
         case PlaylistScan::State::TakingLine: {
             const char* lf = FindByte(p, static_cast<size_t>(end - p), '\n');
-            AppendWithoutCr(&scan->entry, p, static_cast<size_t>((lf != nullptr ? lf : end) - p));
+            AppendWithoutCr(scan, p, static_cast<size_t>((lf != nullptr ? lf : end) - p));
             if (lf == nullptr) return false;
             scan->state = PlaylistScan::State::Finished;
             return true;
@@ -116,7 +150,9 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
 bool PlaylistScanFinish(PlaylistScan* scan) {
     bool found = scan->wanted >= 1 && scan->count == scan->wanted;
     scan->state = PlaylistScan::State::Finished;
-    return found;
+    // An empty line was never appended to: give it a text of its own.
+    if (found && !scan->entry_lost && scan->entry == nullptr) Append(scan, "", 0);
+    return found && !scan->entry_lost;
 }
 
 bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry) {
@@ -124,6 +160,6 @@ bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* en
     PlaylistScanBegin(&scan, n);
     PlaylistScanFeed(&scan, data, size);
     if (!PlaylistScanFinish(&scan)) return false;
-    entry->swap(scan.entry);
+    entry->assign(scan.entry, scan.entry_length);
     return true;
 }

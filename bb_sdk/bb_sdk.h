@@ -3,8 +3,6 @@
 #pragma once
 #include <windows.h>
 
-#include <string>
-
 #include "bb_sdk_core.h"
 
 // Opaque menu handle; the shell owns every menu it makes.
@@ -32,8 +30,11 @@ extern const int HostMessageList[3];
 void RegisterHostMessages(HWND window);
 
 // The folder of the plug-in's module file, trailing backslash included;
-// empty when the system gives no file name.
-std::string GetPluginFolder();
+// empty when the system gives no file name. The module's name is read into
+// 261 characters, so the folder and its zero fit in kPluginFolderSize.
+// Gives the folder's length.
+constexpr size_t kPluginFolderSize = MAX_PATH + 2;
+size_t GetPluginFolder(char (&folder)[kPluginFolderSize]);
 
 // The plug-in's own module handle, as the system loaded it.
 HINSTANCE PluginModule();

@@ -21,10 +21,14 @@ bool IsAnsiLeadByte(unsigned char byte) {
 
 }  // namespace
 
-std::string GetPluginFolder() {
+size_t GetPluginFolder(char (&folder)[kPluginFolderSize]) {
     char file_name[MAX_PATH + 1] = {};  // 261 characters
+    folder[0] = '\0';
     DWORD length = GetModuleFileNameA(PluginModule(), file_name, sizeof(file_name));
-    if (length == 0) return std::string();
+    if (length == 0) return 0;
     if (length > sizeof(file_name)) length = sizeof(file_name);
-    return std::string(file_name, FolderPartLength(file_name, length, IsAnsiLeadByte));
+    size_t folder_length = FolderPartLength(file_name, length, IsAnsiLeadByte);
+    CopyMemory(folder, file_name, folder_length);
+    folder[folder_length] = '\0';
+    return folder_length;
 }

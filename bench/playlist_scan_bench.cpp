@@ -69,7 +69,7 @@ bool ScanInBlocks(const std::string& bytes, int32_t n, std::string* entry) {
         if (PlaylistScanFeed(&scan, bytes.data() + at, size)) break;
     }
     if (!PlaylistScanFinish(&scan)) return false;
-    entry->swap(scan.entry);
+    entry->assign(scan.entry, scan.entry_length);
     return true;
 }
 

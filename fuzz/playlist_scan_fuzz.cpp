@@ -64,7 +64,7 @@ Entry ScanInBlocks(const std::string& file, int32_t n, const std::vector<size_t>
         if (done) break;
     }
     if (!PlaylistScanFinish(&scan)) return std::nullopt;
-    return scan.entry;
+    return std::string(scan.entry, scan.entry_length);
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> buffer(new char[length]);
     std::memcpy(buffer.get(), value.data(), length);
 
-    std::string got = FolderFromUninstallString(buffer.get(), length);
+    std::unique_ptr<char[]> folder(new char[length + 1]);
+    size_t folder_length = FolderFromUninstallString(buffer.get(), length, folder.get());
+    if (folder[folder_length] != '\0') std::abort();
+    std::string got(folder.get(), folder_length);
     if (got != ReferenceFolder(value, length)) std::abort();
     if (!got.empty() && got.back() != '\\') std::abort();
     return 0;

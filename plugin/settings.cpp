@@ -1,4 +1,4 @@
-#include <string>
+#include <cstring>
 
 #include "../bb_sdk/bb_sdk.h"
 #include "plugin.h"
@@ -9,10 +9,11 @@ namespace {
 
 // At most 2047 characters of a value are seen.
 constexpr DWORD kValueBufferSize = 2048;
+const char kSettingsName[] = "bbtpick.ini";
 
-int32_t ReadSetting(const char* key, int32_t default_value, const std::string& file) {
+int32_t ReadSetting(const char* key, int32_t default_value, const char* file) {
     char text[kValueBufferSize] = {};
-    GetPrivateProfileStringA("General", key, "", text, kValueBufferSize, file.c_str());
+    GetPrivateProfileStringA("General", key, "", text, kValueBufferSize, file);
     int32_t value = default_value;
     ParseInteger(text, &value);
     return value;
@@ -25,7 +26,11 @@ void LoadSettings() {
     PluginSettings.Top = 250;
     PluginSettings.Width = 25;
     PluginSettings.Height = 25;
-    std::string file = GetPluginFolder() + "bbtpick.ini";
+    char file[kPluginFolderSize + sizeof(kSettingsName)];
+    char folder[kPluginFolderSize];
+    size_t folder_length = GetPluginFolder(folder);
+    std::memcpy(file, folder, folder_length);
+    std::memcpy(file + folder_length, kSettingsName, sizeof(kSettingsName));
     PluginSettings.PlayListHotKey = ReadSetting("PlayListHotKey", 123, file);  // F12
     PluginSettings.PlayListMod = ReadSetting("PlayListMod", 1, file);          // Alt
 }

@@ -1,4 +1,5 @@
-#include <string>
+#include <cstdlib>
+#include <cstring>
 
 #include "../TaskBar/TaskBar.h"
 #include "../WinAmpControl/WinAmpControl.h"
@@ -18,18 +19,32 @@ void OnCreate(HWND window) {
                    static_cast<UINT>(PluginSettings.PlayListHotKey));
 }
 
-void OnBroadcast(HWND window, const char* text) {
-    // The shell's text is copied once and not read again.
-    const std::string command = text != nullptr ? text : "";
-    if (command.empty()) return;
-    if (command == "@aboutbbtrackpick") {
+void RunCommand(HWND window, const char* command, size_t length) {
+    if (length == 0) return;
+    if (std::strcmp(command, "@aboutbbtrackpick") == 0) {
         ShowAboutBox(window);
-    } else if (command == "@bbtrackpickactivate") {
+    } else if (std::strcmp(command, "@bbtrackpickactivate") == 0) {
         ShowPlaylistMenu();
-    } else if (command.compare(0, 3, "@@@") == 0) {
+    } else if (std::strncmp(command, "@@@", 3) == 0) {
         int32_t n = 0;
-        if (ParseInteger(command.c_str() + 3, command.size() - 3, &n)) PlayTrack(n);
+        if (ParseInteger(command + 3, length - 3, &n)) PlayTrack(n);
     }
+}
+
+void OnBroadcast(HWND window, const char* text) {
+    // The shell's text is copied once and not read again: a short one on the
+    // stack, a longer one on the heap; with no memory for it, nothing happens.
+    char short_copy[64];
+    size_t length = text != nullptr ? std::strlen(text) : 0;
+    char* command = short_copy;
+    if (length >= sizeof(short_copy)) {
+        command = static_cast<char*>(std::malloc(length + 1));
+        if (command == nullptr) return;
+    }
+    std::memcpy(command, text != nullptr ? text : "", length);
+    command[length] = '\0';
+    RunCommand(window, command, length);
+    if (command != short_copy) std::free(command);
 }
 
 void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -127,19 +127,20 @@ double BestTime(int count, Step step) {
 // and its winamp.m3u as the shell's build had them.
 Breakdown MeasureSteps(int size, const std::vector<std::string>& tracks) {
     Breakdown b;
-    std::string path;
-    b.first = BestTime(20, [&](int) {
-        path.clear();
-        ReadPlaylistEntry(1, &path);
-    });
-    b.last = BestTime(20, [&](int) {
-        path.clear();
-        ReadPlaylistEntry(size, &path);
-    });
+    auto read_entry = [](int32_t n) {
+        char* path = nullptr;
+        ReadPlaylistEntry(n, &path);
+        std::free(path);
+    };
+    b.first = BestTime(20, [&](int) { read_entry(1); });
+    b.last = BestTime(20, [&](int) { read_entry(size); });
     TrackTag tag;
     b.tag = BestTime(20, [&](int i) { ReadTrackTag(tracks[static_cast<size_t>(i * (size - 1) / 19)].c_str(), &tag); });
     b.position = BestTime(20, [](int) { GetPlaylistPosition(); });
-    b.folder = BestTime(20, [](int) { GetPlayerFolder(); });
+    b.folder = BestTime(20, [](int) {
+        char folder[MAX_PATH];
+        GetPlayerFolder(folder, sizeof(folder));
+    });
     return b;
 }
 

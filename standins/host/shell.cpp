@@ -97,6 +97,7 @@ void EndPlugin(Plugin& plugin) {
 void FreeLastPlugin() {
     Plugin plugin = plugins.back();
     plugins.pop_back();
+    ForgetFaultModule(plugin.module);
     FreeLibrary(plugin.module);
     UpdateStatus();
 }
@@ -265,6 +266,8 @@ void RunCommand(const std::string& command) {
         LogLine({"mark", rest});
     } else if (word == "stats" && !has_rest) {
         LogStats();
+    } else if (word == "faults" || word == "fail" || word == "counts") {
+        ok = RunFaultCommand(word, rest, plugins.empty() ? nullptr : plugins.back().module);
     } else if (word == "quit" && !has_rest) {
         PostMessageA(MainWindow, WM_CLOSE, 0, 0);
     } else {
@@ -421,6 +424,7 @@ void CarryOut(const std::string& command) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     StartOptions start = ParseArguments(__argc, __argv);
+    InstallFaultWatch();
     if (!start.log_path.empty()) {
         log_file = CreateFileA(start.log_path.c_str(), FILE_APPEND_DATA,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,

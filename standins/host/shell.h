@@ -8,7 +8,7 @@
 // Control: WM_COPYDATA to the main window, dwData 1 (run now) or 2 (queue,
 // then log "done"), text one of: broadcast TEXT, broadcast-null,
 // choose N[/N], load PATH, begin, end, free, unload, info N, mark TEXT,
-// stats, quit.
+// stats, quit, and the fault commands of faults.cpp.
 #pragma once
 #include <windows.h>
 
@@ -39,6 +39,14 @@ void Broadcast(const std::string& text);
 
 // What choosing a menu item does: "@..." is broadcast, anything else started.
 void CarryOut(const std::string& command);
+
+// faults.cpp
+void InstallFaultWatch();
+// faults arm | arm-load | reset | icon, fail NAME K|all, fail none, counts; false
+// when the command is not one of these.
+bool RunFaultCommand(const std::string& word, const std::string& rest, HMODULE last_plugin);
+// The module is about to be unloaded.
+void ForgetFaultModule(HMODULE module);
 
 // menus.cpp
 void ShowPopupNow(void* menu);

@@ -77,7 +77,7 @@ Entry ScanInBlocks(const std::string& file, int32_t n, const std::vector<size_t>
         start = end;
     }
     if (!PlaylistScanFinish(&scan)) return std::nullopt;
-    return scan.entry;
+    return std::string(scan.entry, scan.entry_length);
 }
 
 TEST(PlaylistScan, FindsEntryNInOneBuffer) {
@@ -127,7 +127,7 @@ TEST(PlaylistScan, FeedTellsWhenTheRestIsNotNeeded) {
     EXPECT_FALSE(PlaylistScanFeed(&scan, "o\r", 2));
     EXPECT_TRUE(PlaylistScanFeed(&scan, "\nthree\r\n", 8));
     EXPECT_TRUE(PlaylistScanFinish(&scan));
-    EXPECT_EQ(scan.entry, "two");
+    EXPECT_EQ(std::string(scan.entry, scan.entry_length), "two");
 
     PlaylistScanBegin(&scan, 5);
     EXPECT_TRUE(PlaylistScanFeed(&scan, "one\n\x1atwo\n", 9));
@@ -147,7 +147,7 @@ TEST(PlaylistScan, BeginForgetsTheEarlierScan) {
     PlaylistScanBegin(&scan, 2);
     PlaylistScanFeed(&scan, "a\nb\n", 4);
     EXPECT_TRUE(PlaylistScanFinish(&scan));
-    EXPECT_EQ(scan.entry, "b");
+    EXPECT_EQ(std::string(scan.entry, scan.entry_length), "b");
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ const std::vector<UninstallCase> kUninstallCases = {
     {"C:\\Player\\uninstall.exe", 0, ""},
 };
 
+// The folder as a string, written into a buffer of exactly length + 1 bytes.
+std::string Folder(const char* value, size_t length) {
+    std::unique_ptr<char[]> folder(new char[length + 1]);
+    size_t folder_length = FolderFromUninstallString(value, length, folder.get());
+    if (folder[folder_length] != '\0') return "(no zero after the folder)";
+    return std::string(folder.get(), folder_length);
+}
+
 TEST(FolderFromUninstallString, KeepsTheUpperCasedFolder) {
     for (const UninstallCase& c : kUninstallCases) {
         SCOPED_TRACE("value \"" + c.value + "\"");
@@ -49,7 +57,12 @@ TEST(FolderFromUninstallString, KeepsTheUpperCasedFolder) {
         c.value.copy(buffer.get(), c.value.size());
         size_t length = c.length == kWholeBuffer ? c.value.size() : c.length;
         ASSERT_LE(length, c.value.size());
-        EXPECT_EQ(FolderFromUninstallString(buffer.get(), length), c.expected);
+        EXPECT_EQ(Folder(buffer.get(), length), c.expected);
+        // In place, as the reader does with the value it holds: one byte more for the zero.
+        std::unique_ptr<char[]> in_place(new char[length + 1]);
+        c.value.copy(in_place.get(), length);
+        size_t folder_length = FolderFromUninstallString(in_place.get(), length, in_place.get());
+        EXPECT_EQ(std::string(in_place.get(), folder_length), c.expected) << "in place";
     }
 }
 
@@ -57,7 +70,7 @@ TEST(FolderFromUninstallString, KeepsTheUpperCasedFolder) {
 // std::vector's data(), for one), as the other byte-range functions of the
 // core accept.
 TEST(FolderFromUninstallString, EmptyValueMayComeAsNullPointer) {
-    EXPECT_EQ(FolderFromUninstallString(nullptr, 0), "");
+    EXPECT_EQ(Folder(nullptr, 0), "");
 }
 
 }  // namespace

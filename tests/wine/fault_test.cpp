@@ -1,0 +1,567 @@
+// The real DLL with failing system calls: the stand-in shell points the
+// plug-in's imports at wrappers (faults arm), counts every call of each
+// scenario, then runs the scenario again failing the k-th call of one
+// function, for every k, and once failing every call. After each run the
+// shell is alive, nothing the plug-in opened or allocated during the run is
+// left, the result is the documented fallback, and the same command without
+// faults gives the full result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using bench::Player;
+using bench::PlayerOptions;
+using bench::Shell;
+using bench::TempDir;
+
+namespace {
+
+constexpr UINT kTrayCallback = 0x8001;
+
+// Every function the wrappers can fail; "memory" is the three allocators as one.
+const char* const kFailable[] = {
+    "CreateFileA",      "ReadFile",         "GetFileAttributesA", "GetFileSizeEx",   "SetFilePointerEx",
+    "GetFileType",      "GetModuleFileNameA", "GetPrivateProfileStringA", "LoadLibraryA", "RegOpenKeyExA",
+    "RegQueryValueExA", "RegisterClassA",   "CreateWindowExA",    "RegisterHotKey",  "LoadIconA",
+    "SendMessageTimeoutA", "PostMessageA",  "FindWindowA",        "MessageBoxA",     "Shell_NotifyIconA",
+    "malloc",           "calloc",           "realloc"};
+
+using Counts = std::map<std::string, long>;
+
+// "counts<TAB>NAME=N NAME=N ..."
+Counts ParseCounts(const std::string& line) {
+    Counts counts;
+    std::string pairs = line.substr(line.find('\t') + 1) + " ";
+    size_t start = 0;
+    for (size_t blank = pairs.find(' '); blank != std::string::npos; blank = pairs.find(' ', start)) {
+        std::string pair = pairs.substr(start, blank - start);
+        size_t equals = pair.find('=');
+        if (equals != std::string::npos) counts[pair.substr(0, equals)] = std::atol(pair.c_str() + equals + 1);
+        start = blank + 1;
+    }
+    return counts;
+}
+
+bool StartsWith(const std::string& text, const std::string& head) {
+    return text.compare(0, head.size(), head) == 0;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    return bench::SplitTabs(line);
+}
+
+// True when the hotkey is held by someone: this process cannot take it.
+bool HotkeyHeld(UINT modifiers, UINT key) {
+    if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return true;
+    UnregisterHotKey(nullptr, 0x7F00);
+    return false;
+}
+
+// The window named in a logged tray record: hWnd follows cbSize, aligned
+// as a pointer is.
+HWND RecordWindow(const std::string& hex) {
+    const size_t at = 2 * sizeof(void*);  // hex digits before hWnd
+    if (hex.size() < at + 2 * sizeof(void*)) return nullptr;
+    ULONG_PTR value = 0;
+    for (size_t i = 0; i < sizeof(void*); ++i) {
+        ULONG_PTR byte = std::strtoul(hex.substr(at + 2 * i, 2).c_str(), nullptr, 16);
+        value |= byte << (8 * i);
+    }
+    return reinterpret_cast<HWND>(value);
+}
+
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    size_t j = 0;
+    for (const std::string& line : part) {
+        while (j < whole.size() && whole[j] != line) ++j;
+        if (j == whole.size()) return false;
+        ++j;
+    }
+    return true;
+}
+
+std::string Trailer(const std::string& title, const std::string& artist) {
+    return bench::TagTrailer(title, artist);
+}
+
+// One shell with the plug-in loaded and armed, a player of four tracks
+// (the third without a tag) and its uninstall entry.
+struct Bench {
+    explicit Bench(const std::string& tag) : dir(tag) {
+        music = dir.path + "music\\";
+        CreateDirectoryA(music.c_str(), nullptr);
+        const char* const titles[] = {"Alpha", "Beta", nullptr, "Delta"};
+        for (int i = 0; i < 4; ++i) {
+            std::string path = music + "track" + std::to_string(i + 1) + ".mp3";
+            std::string body(200, '\x55');
+            bench::WriteBytes(path, titles[i] != nullptr ? body + Trailer(titles[i], "Artist ") : body);
+            tracks.push_back(path);
+            captions.push_back(titles[i] != nullptr ? std::string("Artist ") + titles[i] : path);
+        }
+        // Ctrl+Alt+F2, so that a default read in place of a value shows.
+        dll = bench::MakePluginFolder(dir, "[General]\r\nPlayListHotKey=113\r\nPlayListMod=3\r\n");
+        plugin_folder = dll.substr(0, dll.rfind('\\') + 1);
+        installed = bench::InstallPlayer(dir.path);
+        PlayerOptions options;
+        options.tracks = tracks;
+        options.position = 1;
+        ok = installed && player.Start(dir, dir.path, options) && StartShell();
+    }
+    ~Bench() {
+        shell.Quit();
+        player.Stop();
+        if (installed) bench::UninstallPlayer();
+    }
+    bool StartShell() {
+        if (!shell.Start(dir, std::string())) return false;
+        shell.Command("load " + dll);
+        shell.Command("faults arm");
+        return bench::HasLine(shell.Log(), "loaded\tbbtrackpick.dll\tok");
+    }
+    void Begin() {
+        shell.Command("begin");
+        plugin_window = bench::FindPluginWindow();
+    }
+    Counts ReadCounts() {
+        shell.Command("counts");
+        std::vector<std::string> log = shell.Log();
+        for (auto it = log.rbegin(); it != log.rend(); ++it) {
+            if (StartsWith(*it, "counts\t")) return ParseCounts(*it);
+        }
+        return Counts();
+    }
+    TempDir dir;
+    std::string music;
+    std::vector<std::string> tracks;
+    std::vector<std::string> captions;
+    std::string dll;
+    std::string plugin_folder;
+    bool installed = false;
+    Player player;
+    Shell shell;
+    bool ok = false;
+    HWND plugin_window = nullptr;
+};
+
+// What a run may give: `faulted` false asks for the full result.
+struct Scenario {
+    const char* name;
+    bool begun;  // the plug-in runs before the command
+    // A load and unload leaves blocks of the C++ runtime behind (see
+    // docs/robustness.md, the open load leak): a faulted load may leave no
+    // more than the clean one did.
+    bool unloads;
+    std::function<void(Bench&)> run;
+    std::function<void(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault)> check;
+};
+
+// ---- Start and stop --------------------------------------------------------
+
+struct HotkeyState {
+    bool configured, default_key, default_mod, both_default;
+};
+
+HotkeyState Hotkeys() {
+    return {HotkeyHeld(MOD_CONTROL | MOD_ALT, VK_F2), HotkeyHeld(MOD_CONTROL | MOD_ALT, VK_F12),
+            HotkeyHeld(MOD_ALT, VK_F2), HotkeyHeld(MOD_ALT, VK_F12)};
+}
+
+HotkeyState mid_hotkeys;
+bool mid_tray = false;
+bool mid_window = false;
+
+void RunStartStop(Bench& b) {
+    b.Begin();
+    mid_window = b.plugin_window != nullptr;
+    mid_tray = b.plugin_window != nullptr && bench::TrayIconExists(b.plugin_window, 1);
+    mid_hotkeys = Hotkeys();
+    b.shell.Command("end");
+}
+
+void CheckStartStop(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault) {
+    std::vector<std::string> begins;
+    HWND tray_window = nullptr;
+    int tray_calls = 0;
+    for (const std::string& line : log) {
+        if (StartsWith(line, "beginPlugin\t")) begins.push_back(line);
+        if (StartsWith(line, "Shell_NotifyIconA\t")) {
+            ++tray_calls;
+            if (Fields(line)[1] == "0") tray_window = RecordWindow(Fields(line)[2]);
+        }
+    }
+    ASSERT_EQ(begins.size(), 1u) << "beginPlugin returned once";
+    if (!faulted) {
+        EXPECT_EQ(begins[0], "beginPlugin\tbbtrackpick.dll\t0");
+        EXPECT_TRUE(mid_window);
+        EXPECT_TRUE(mid_tray);
+        EXPECT_TRUE(mid_hotkeys.configured);
+        EXPECT_FALSE(mid_hotkeys.default_key || mid_hotkeys.default_mod || mid_hotkeys.both_default);
+    } else {
+        EXPECT_TRUE(begins[0] == "beginPlugin\tbbtrackpick.dll\t0" ||
+                    (fault.rfind("RegisterClassA", 0) == 0 && begins[0] == "beginPlugin\tbbtrackpick.dll\t1"))
+            << begins[0];
+        // At most one hotkey, the configured one or one with a default part.
+        int held = mid_hotkeys.configured + mid_hotkeys.default_key + mid_hotkeys.default_mod +
+                   mid_hotkeys.both_default;
+        EXPECT_LE(held, 1);
+    }
+    // After endPlugin nothing of the plug-in is left.
+    EXPECT_FALSE(Hotkeys().configured || Hotkeys().default_key || Hotkeys().default_mod || Hotkeys().both_default);
+    EXPECT_EQ(bench::FindPluginWindow(), nullptr);
+    if (tray_window != nullptr && bench::TrayIconExists(tray_window, 1)) {
+        // Only a refused removal may leave the icon; clear it for the next run.
+        EXPECT_EQ(fault, "Shell_NotifyIconA 2") << "tray icon left after endPlugin";
+        NOTIFYICONDATAA record = {};
+        record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+        record.hWnd = tray_window;
+        record.uID = 1;
+        Shell_NotifyIconA(NIM_DELETE, &record);
+    }
+    if (!faulted) {
+        EXPECT_EQ(tray_calls, 2);
+    }
+}
+
+// ---- Playlist menu -----------------------------------------------------------
+
+void RunPlaylistMenu(Bench& b) {
+    b.shell.Command("broadcast @bbtrackpickactivate");
+}
+
+void CheckPlaylistMenu(Bench& b, const std::vector<std::string>& log, bool faulted, const std::string&) {
+    std::vector<std::string> calls = bench::MenuCalls(log);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1\tM1");
+    EXPECT_EQ(calls.back(), "ShowMenu\tM1") << "the menu is still shown";
+    size_t items = calls.size() - 2;
+    if (!faulted) {
+        ASSERT_EQ(items, b.tracks.size());
+    }
+    ASSERT_LE(items, b.tracks.size());
+    for (size_t i = 0; i < items; ++i) {
+        std::vector<std::string> f = Fields(calls[i + 1]);
+        ASSERT_EQ(f.size(), 5u) << calls[i + 1];
+        EXPECT_EQ(f[0], "MakeMenuItem");
+        EXPECT_EQ(f[3], "@@@" + std::to_string(i + 1));
+        if (faulted) {
+            // The tag, else the path (no tag read), else empty (no entry read).
+            EXPECT_TRUE(f[2] == b.captions[i] || f[2] == b.tracks[i] || f[2].empty()) << calls[i + 1];
+        } else {
+            EXPECT_EQ(f[2], b.captions[i]);
+            EXPECT_EQ(f[4], i == 1 ? "1" : "0") << "entry 2 is the player's";
+        }
+    }
+}
+
+// ---- @@@n ----------------------------------------------------------------------
+
+size_t messages_before = 0;
+
+std::vector<std::string> EntryMessages() {
+    return {"post WM_COMMAND 40047 0", "send WM_USER 2 121", "send WM_USER 0 124", "send WM_USER 0 104",
+            "post WM_COMMAND 40045 0"};
+}
+
+// Asks the player a question of our own: it handles what was posted to it
+// before, so that the plug-in's posted commands are in its log after this.
+void FlushPlayer() {
+    HWND player = FindWindowA("Winamp v1.x", nullptr);
+    DWORD_PTR reply = 0;
+    if (player != nullptr) SendMessageTimeoutA(player, WM_USER, 0, 104, SMTO_NORMAL, 5000, &reply);
+}
+
+void RunEntry(Bench& b) {
+    messages_before = b.player.Messages().size();
+    b.shell.Command("broadcast @@@3");
+    FlushPlayer();
+}
+
+void CheckEntry(Bench& b, const std::vector<std::string>&, bool faulted, const std::string&) {
+    std::vector<std::string> all = b.player.Messages();
+    ASSERT_GE(all.size(), messages_before + 1);
+    std::vector<std::string> seen(all.begin() + static_cast<long>(messages_before), all.end() - 1);  // not ours
+    if (faulted) {
+        EXPECT_TRUE(IsSubsequence(seen, EntryMessages())) << testing::PrintToString(seen);
+    } else {
+        EXPECT_EQ(seen, EntryMessages());
+    }
+}
+
+// ---- The tray press and the plug-in menu -----------------------------------
+
+void RunTrayPress(Bench& b) {
+    DWORD_PTR reply = 0;
+    SendMessageTimeoutA(b.plugin_window, kTrayCallback, 1, WM_LBUTTONDOWN, SMTO_NORMAL, 20000, &reply);
+}
+
+void CheckTrayPress(Bench& b, const std::vector<std::string>& log, bool faulted, const std::string&) {
+    std::vector<std::string> calls = bench::MenuCalls(log);
+    std::string edit = "MakeMenuItem\tM2\tEdit config...\tnotepad " + b.plugin_folder + "bbtpick.ini\t0";
+    std::vector<std::string> expected = {
+        "MakeNamedMenu\tbbTrackpick\tExample_IDMain\t1\tM1",
+        "MakeNamedMenu\tConfiguration\tExample_IDConfig\t1\tM2",
+        edit,
+        "MakeSubmenu\tM1\tM2\tConfiguration",
+        "MakeMenuItem\tM1\tActivate playlist\t@bbtrackpickactivate\t0",
+        "MakeMenuItem\tM1\tAbout...\t@aboutbbtrackpick\t0",
+        "ShowMenu\tM1"};
+    // Without the plug-in's folder the file name alone is given.
+    if (faulted && calls.size() > 2 && calls[2] == "MakeMenuItem\tM2\tEdit config...\tnotepad bbtpick.ini\t0") {
+        expected[2] = calls[2];
+    }
+    EXPECT_EQ(calls, expected);
+}
+
+// ---- The About box -----------------------------------------------------------
+
+HWND FindAboutBox() {
+    return FindWindowA("#32770", "About plug :-)");
+}
+
+bool about_shown = false;
+
+void RunAbout(Bench& b) {
+    const std::string command = "broadcast @aboutbbtrackpick";
+    size_t done_before = 0;
+    for (const std::string& line : b.shell.Log()) done_before += line == "done\t" + command;
+    auto done = [&] {
+        size_t count = 0;
+        for (const std::string& line : b.shell.Log()) count += line == "done\t" + command;
+        return count > done_before;
+    };
+    b.shell.CommandAsync(command);
+    about_shown = false;
+    bench::WaitFor([&] { return FindAboutBox() != nullptr || done(); });
+    if (FindAboutBox() != nullptr) {
+        about_shown = true;
+        PostMessageA(FindAboutBox(), WM_COMMAND, IDOK, 0);
+    }
+    bench::WaitFor(done);
+}
+
+void CheckAbout(Bench&, const std::vector<std::string>& log, bool faulted, const std::string&) {
+    EXPECT_TRUE(bench::HasLine(log, "done\tbroadcast @aboutbbtrackpick"));
+    EXPECT_TRUE(bench::MenuCalls(log).empty());
+    if (!faulted) {
+        EXPECT_TRUE(about_shown);
+    }
+}
+
+// ---- Loading: the load check ---------------------------------------------------
+
+bool load_box_shown = false;
+
+void RunLoad(Bench& b) {
+    b.shell.Command("faults arm-load");
+    const std::string command = "load " + b.dll;
+    b.shell.Mark("load");
+    b.shell.CommandAsync(command);
+    auto box = [] { return FindWindowA("#32770", "BUG: can't load"); };
+    auto done = [&] { return bench::HasLine(b.shell.LogSince("load"), "done\t" + command); };
+    load_box_shown = false;
+    bench::WaitFor([&] { return box() != nullptr || done(); });
+    if (box() != nullptr) {
+        load_box_shown = true;
+        PostMessageA(box(), WM_COMMAND, IDOK, 0);
+    }
+    bench::WaitFor(done);
+    if (bench::HasLine(b.shell.LogSince("load"), "loaded\tbbtrackpick.dll\tok")) b.shell.Command("free");
+}
+
+void CheckLoad(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault) {
+    bool loaded = bench::HasLine(log, "loaded\tbbtrackpick.dll\tok");
+    if (!faulted) {
+        EXPECT_TRUE(loaded);
+        EXPECT_FALSE(load_box_shown);
+    } else if (StartsWith(fault, "LoadLibraryA")) {
+        EXPECT_FALSE(loaded) << "the load check refuses the load";
+        EXPECT_TRUE(load_box_shown);
+    }
+}
+
+// ---- The loop --------------------------------------------------------------------
+
+struct Tally {
+    long seen = 0;
+    long injected = 0;
+    long crashes = 0;
+    long handles = 0;
+    long blocks = 0;
+    long runtime_faults = 0;
+};
+
+bool IsMemoryFault(const std::string& fault) {
+    return StartsWith(fault, "malloc") || StartsWith(fault, "calloc") || StartsWith(fault, "realloc") ||
+           StartsWith(fault, "memory");
+}
+
+std::map<std::string, std::map<std::string, Tally>> figures;  // scenario -> function -> tally
+
+class FaultLoop : public testing::Test {
+protected:
+    long unload_blocks_ = 0;  // what the last clean run left: 0 but for loads
+    long runtime_faults_ = 0;  // exceptions in the runtime's start-up, loads only
+
+    // Runs the scenario once; gives the counts and checks what it left.
+    Counts RunOnce(Bench& b, const Scenario& s, const std::string& fault, bool* crashed) {
+        b.shell.Command("faults reset");
+        b.shell.Mark("run");
+        if (!fault.empty()) b.shell.Command("fail " + fault);
+        s.run(b);
+        b.shell.Command("fail none");
+        *crashed = !b.shell.process.Running();
+        if (*crashed) return Counts();
+        Counts counts = b.ReadCounts();
+        std::vector<std::string> log = b.shell.LogSince("run");
+        SCOPED_TRACE(std::string(s.name) + (fault.empty() ? std::string(", no fault") : ", fail " + fault));
+        EXPECT_EQ(counts["handles"], 0) << "file handles left open";
+        EXPECT_EQ(counts["keys"], 0) << "registry keys left open";
+        if (!s.unloads || fault.empty()) unload_blocks_ = s.unloads ? counts["blocks"] : 0;
+        EXPECT_LE(counts["blocks"], unload_blocks_) << "heap blocks left allocated";
+        // Open: the threads library of the C++ runtime does not check its
+        // allocations while the DLL loads (docs/robustness.md); the loader
+        // contains the fault and the load fails. Counted, not hidden.
+        bool runtime_at_load = s.unloads && IsMemoryFault(fault);
+        if (runtime_at_load) {
+            runtime_faults_ += counts["exceptions"];
+        } else {
+            EXPECT_EQ(counts["exceptions"], 0) << "last: code " << std::hex << counts["exception_code"] << " at +"
+                                               << counts["exception_offset"];
+        }
+        EXPECT_EQ(counts["window"], 0 + (s.begun ? 1 : 0));
+        s.check(b, log, !fault.empty(), fault);
+        return counts;
+    }
+
+    void Loop(const Scenario& s) {
+        Bench b(std::string("faults-") + s.name);
+        ASSERT_TRUE(b.ok);
+        if (std::string(s.name) == "load") b.shell.Command("free");
+        if (s.begun) b.Begin();
+        bool crashed = false;
+        Counts baseline = RunOnce(b, s, "", &crashed);
+        ASSERT_FALSE(crashed);
+        auto attempt = [&](const std::string& function, const std::string& which, Tally* tally) {
+            std::string fault = function + " " + which;
+            Counts counts = RunOnce(b, s, fault, &crashed);
+            if (crashed) {
+                ++tally->crashes;
+                ADD_FAILURE() << s.name << ": the shell died with fail " << fault;
+                b.shell.process.Kill();
+                ASSERT_TRUE(b.StartShell());
+                if (s.begun) b.Begin();
+                return;
+            }
+            tally->injected += counts["injected"];
+            tally->runtime_faults += runtime_faults_;
+            runtime_faults_ = 0;
+            tally->handles += counts["handles"] + counts["keys"];
+            tally->blocks += counts["blocks"] > unload_blocks_ ? counts["blocks"] - unload_blocks_ : 0;
+            EXPECT_GE(counts["injected"], 1) << s.name << ": fail " << fault << " met no call";
+            // Once the faults stop, the same command gives the full result.
+            SCOPED_TRACE(std::string("after fail ") + fault);
+            RunOnce(b, s, "", &crashed);
+            ASSERT_FALSE(crashed);
+        };
+        for (const char* function : kFailable) {
+            Tally& tally = figures[s.name][function];
+            tally.seen = baseline[function];
+            for (long k = 1; k <= tally.seen; ++k) attempt(function, std::to_string(k), &tally);
+            if (tally.seen > 0) attempt(function, "all", &tally);
+        }
+        Tally& memory = figures[s.name]["memory"];
+        memory.seen = baseline["malloc"] + baseline["calloc"] + baseline["realloc"];
+        if (memory.seen > 0) attempt("memory", "all", &memory);
+    }
+};
+
+const Scenario kStartStop{"start-stop", false, false, RunStartStop, CheckStartStop};
+const Scenario kPlaylistMenu{"playlist-menu", true, false, RunPlaylistMenu, CheckPlaylistMenu};
+const Scenario kEntry{"entry-command", true, false, RunEntry, CheckEntry};
+const Scenario kTrayPress{"tray-press", true, false, RunTrayPress, CheckTrayPress};
+const Scenario kAbout{"about-box", true, false, RunAbout, CheckAbout};
+const Scenario kLoad{"load", false, true, RunLoad, CheckLoad};
+
+TEST_F(FaultLoop, StartAndStop) { Loop(kStartStop); }
+TEST_F(FaultLoop, PlaylistMenu) { Loop(kPlaylistMenu); }
+TEST_F(FaultLoop, EntryCommand) { Loop(kEntry); }
+TEST_F(FaultLoop, TrayPressAndPluginMenu) { Loop(kTrayPress); }
+TEST_F(FaultLoop, AboutBox) { Loop(kAbout); }
+TEST_F(FaultLoop, Load) { Loop(kLoad); }
+
+// ---- The tray record, byte for byte ------------------------------------------
+
+// Little-endian bytes of a value of `size` bytes, as hex.
+std::string Hex(unsigned long long value, size_t size) {
+    std::string hex;
+    char byte[4];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(byte, sizeof(byte), "%02X", static_cast<unsigned>((value >> (8 * i)) & 0xFF));
+        hex += byte;
+    }
+    return hex;
+}
+
+// The first NOTIFYICONDATAA layout: cbSize, hWnd, uID, uFlags,
+// uCallbackMessage, hIcon, szTip[64]; the handles pointer-wide and aligned,
+// so 88 bytes with szTip at 24 in a 32-bit process, 104 with it at 40 in a 64-bit one.
+std::string TrayRecord(HWND window, unsigned flags, unsigned message, unsigned long long icon, const char* tip) {
+    const size_t pointer = sizeof(void*);
+    std::string hex = Hex(pointer == 8 ? 104 : 88, 4) + Hex(0, pointer - 4);
+    hex += Hex(reinterpret_cast<ULONG_PTR>(window), pointer) + Hex(1, 4) + Hex(flags, 4) + Hex(message, 4);
+    hex += Hex(0, pointer - 4) + Hex(icon, pointer);
+    char field[64] = {};
+    std::snprintf(field, sizeof(field), "%s", tip);
+    for (char c : field) hex += Hex(static_cast<unsigned char>(c), 1);
+    return hex;
+}
+
+TEST(TrayRecord, StartAddsTheWholeRecordAndStopDeletesIt) {
+    Bench b("faults-tray");
+    ASSERT_TRUE(b.ok);
+    b.shell.Mark("tray");
+    b.Begin();
+    ASSERT_NE(b.plugin_window, nullptr);
+    b.shell.Command("faults icon");
+    b.shell.Command("end");
+    std::vector<std::string> records;
+    unsigned long long icon = 0;
+    for (const std::string& line : b.shell.LogSince("tray")) {
+        if (StartsWith(line, "Shell_NotifyIconA\t")) records.push_back(line);
+        if (StartsWith(line, "icon\t")) icon = std::strtoull(line.c_str() + 5, nullptr, 16);
+    }
+    EXPECT_NE(icon, 0u) << "the DLL holds MAINICON";
+    ASSERT_EQ(records.size(), 2u);
+    const unsigned kMessageIconTip = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    EXPECT_EQ(records[0], "Shell_NotifyIconA\t0\t" + TrayRecord(b.plugin_window, kMessageIconTip, 0x8001, icon,
+                                                                  "Trackpick for BlackBox/BBlean..."));
+    EXPECT_EQ(records[1], "Shell_NotifyIconA\t2\t" + TrayRecord(b.plugin_window, 0, 0, 0, ""));
+}
+
+// Prints the figures: one line per scenario and function that was called.
+class Figures : public testing::Environment {
+public:
+    void TearDown() override {
+        for (const auto& scenario : figures) {
+            for (const auto& row : scenario.second) {
+                const Tally& t = row.second;
+                if (t.seen == 0) continue;
+                std::printf("[ figures  ] %-14s %-25s calls %4ld  injected %5ld  crashes %ld  handles %ld  blocks %ld"
+                            "  runtime faults at load %ld\n",
+                            scenario.first.c_str(), row.first.c_str(), t.seen, t.injected, t.crashes, t.handles,
+                            t.blocks, t.runtime_faults);
+            }
+        }
+    }
+};
+
+const testing::Environment* const kFigures = testing::AddGlobalTestEnvironment(new Figures);
+
+}  // namespace
