@@ -7,6 +7,7 @@
 // faults gives the full result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -154,9 +155,9 @@ struct Bench {
 struct Scenario {
     const char* name;
     bool begun;  // the plug-in runs before the command
-    // A load and unload leaves blocks of the C++ runtime behind (see
-    // docs/robustness.md, the open load leak): a faulted load may leave no
-    // more than the clean one did.
+    // A load and unload leaves the 32-bit unwinder's lock, one small block
+    // the runtime never frees (docs/robustness.md): a faulted load may leave
+    // no more than the clean one did.
     bool unloads;
     std::function<void(Bench&)> run;
     std::function<void(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault)> check;
@@ -394,20 +395,13 @@ struct Tally {
     long crashes = 0;
     long handles = 0;
     long blocks = 0;
-    long runtime_faults = 0;
 };
-
-bool IsMemoryFault(const std::string& fault) {
-    return StartsWith(fault, "malloc") || StartsWith(fault, "calloc") || StartsWith(fault, "realloc") ||
-           StartsWith(fault, "memory");
-}
 
 std::map<std::string, std::map<std::string, Tally>> figures;  // scenario -> function -> tally
 
 class FaultLoop : public testing::Test {
 protected:
     long unload_blocks_ = 0;  // what the last clean run left: 0 but for loads
-    long runtime_faults_ = 0;  // exceptions in the runtime's start-up, loads only
 
     // Runs the scenario once; gives the counts and checks what it left.
     Counts RunOnce(Bench& b, const Scenario& s, const std::string& fault, bool* crashed) {
@@ -423,18 +417,10 @@ protected:
         SCOPED_TRACE(std::string(s.name) + (fault.empty() ? std::string(", no fault") : ", fail " + fault));
         EXPECT_EQ(counts["handles"], 0) << "file handles left open";
         EXPECT_EQ(counts["keys"], 0) << "registry keys left open";
-        if (!s.unloads || fault.empty()) unload_blocks_ = s.unloads ? counts["blocks"] : 0;
+        if (fault.empty()) unload_blocks_ = s.unloads ? counts["blocks"] : 0;
         EXPECT_LE(counts["blocks"], unload_blocks_) << "heap blocks left allocated";
-        // Open: the threads library of the C++ runtime does not check its
-        // allocations while the DLL loads (docs/robustness.md); the loader
-        // contains the fault and the load fails. Counted, not hidden.
-        bool runtime_at_load = s.unloads && IsMemoryFault(fault);
-        if (runtime_at_load) {
-            runtime_faults_ += counts["exceptions"];
-        } else {
-            EXPECT_EQ(counts["exceptions"], 0) << "last: code " << std::hex << counts["exception_code"] << " at +"
-                                               << counts["exception_offset"];
-        }
+        EXPECT_EQ(counts["exceptions"], 0) << "last: code " << std::hex << counts["exception_code"] << " at +"
+                                           << counts["exception_offset"];
         EXPECT_EQ(counts["window"], 0 + (s.begun ? 1 : 0));
         s.check(b, log, !fault.empty(), fault);
         return counts;
@@ -460,10 +446,8 @@ protected:
                 return;
             }
             tally->injected += counts["injected"];
-            tally->runtime_faults += runtime_faults_;
-            runtime_faults_ = 0;
             tally->handles += counts["handles"] + counts["keys"];
-            tally->blocks += counts["blocks"] > unload_blocks_ ? counts["blocks"] - unload_blocks_ : 0;
+            tally->blocks += counts["blocks"] - std::min(counts["blocks"], unload_blocks_);
             EXPECT_GE(counts["injected"], 1) << s.name << ": fail " << fault << " met no call";
             // Once the faults stop, the same command gives the full result.
             SCOPED_TRACE(std::string("after fail ") + fault);
@@ -553,10 +537,9 @@ public:
             for (const auto& row : scenario.second) {
                 const Tally& t = row.second;
                 if (t.seen == 0) continue;
-                std::printf("[ figures  ] %-14s %-25s calls %4ld  injected %5ld  crashes %ld  handles %ld  blocks %ld"
-                            "  runtime faults at load %ld\n",
+                std::printf("[ figures  ] %-14s %-25s calls %4ld  injected %5ld  crashes %ld  handles %ld  blocks %ld\n",
                             scenario.first.c_str(), row.first.c_str(), t.seen, t.injected, t.crashes, t.handles,
-                            t.blocks, t.runtime_faults);
+                            t.blocks);
             }
         }
     }
