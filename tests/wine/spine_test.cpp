@@ -7,6 +7,8 @@
 
 #include "harness.h"
 
+#include <shellapi.h>
+
 using bench::Player;
 using bench::PlayerOptions;
 using bench::Shell;
@@ -183,6 +185,75 @@ TEST(Window, TrayPressesOpenThePluginMenuOnly) {
             EXPECT_TRUE(calls.empty());
         }
     }
+}
+
+// Where the plug-in's icon is on the screen: the system's answer when it has
+// one; else the tray's rightmost slot, where Wine's desktop tray shows its
+// first icon (the plug-in's is the only one during these tests).
+bool TrayIconPoint(HWND plugin, POINT* point) {
+    NOTIFYICONIDENTIFIER icon = {};
+    icon.cbSize = sizeof(icon);
+    icon.hWnd = plugin;
+    icon.uID = 1;
+    RECT rect = {};
+    if (Shell_NotifyIconGetRect(&icon, &rect) == S_OK && rect.right > rect.left) {
+        *point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        return true;
+    }
+    HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+    if (tray == nullptr || !GetWindowRect(tray, &rect)) return false;
+    int slot = GetSystemMetrics(SM_CXSMICON) + 4;  // the icon and a border of 2 on each side
+    *point = {rect.right - slot / 2, (rect.top + rect.bottom) / 2};
+    return true;
+}
+
+// A left press on the plug-in's icon in the tray, the way a user clicks it:
+// the pointer moves there and the button goes down and up, in one input.
+bool PressTrayIcon(HWND plugin) {
+    POINT point = {};
+    if (!TrayIconPoint(plugin, &point)) return false;
+    // A press soon after an earlier one on the same spot is a double click,
+    // which opens nothing: let any earlier press age first.
+    Sleep(GetDoubleClickTime());
+    INPUT inputs[3] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    inputs[0].mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[2].type = INPUT_MOUSE;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
+TEST(Window, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
+    Running run;
+    ASSERT_NE(run.plugin, nullptr);
+    // The taskbar going away takes the icon with it.
+    NOTIFYICONDATAA gone = {};
+    gone.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    gone.hWnd = run.plugin;
+    gone.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &gone));
+    ASSERT_FALSE(bench::TrayIconExists(run.plugin, 1));
+
+    run.shell.Mark("taskbar");
+    UINT taskbar_created = RegisterWindowMessageA("TaskbarCreated");
+    ASSERT_NE(taskbar_created, 0u);
+    DWORD_PTR reply = 0;
+    SendMessageTimeoutA(HWND_BROADCAST, taskbar_created, 0, 0, SMTO_ABORTIFHUNG, 10000, &reply);
+    EXPECT_TRUE(bench::TrayIconExists(run.plugin, 1));
+    EXPECT_TRUE(bench::HostCalls(run.shell.LogSince("taskbar")).empty()) << "nothing else happens";
+    EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12)) << "the hotkey is kept";
+
+    // The icon came back with its callback: a press on it opens the plug-in menu.
+    ASSERT_TRUE(PressTrayIcon(run.plugin));
+    EXPECT_TRUE(bench::WaitFor([&] {
+        std::vector<std::string> calls = bench::HostCalls(run.shell.LogSince("taskbar"));
+        return !calls.empty() && calls.front().substr(0, calls.front().rfind('\t')) ==
+                                     "MakeNamedMenu\tbbTrackpick\tExample_IDMain\t1";
+    }, 10000));
 }
 
 TEST(Window, OtherHotkeyIdentifiersAreIgnored) {
