@@ -77,8 +77,9 @@ struct Shell {
     // `dll` empty: no plug-in at start. `extra` goes on the command line.
     bool Start(const TempDir& dir, const std::string& dll, const std::string& extra = std::string(),
                const std::string& folder = std::string());
-    // Runs a control command on the shell's thread and waits for it.
-    void Command(const std::string& text);
+    // Runs a control command on the shell's thread and waits for it, at most
+    // `timeout_ms`; false when the shell has not answered by then.
+    bool Command(const std::string& text, DWORD timeout_ms = 60000);
     // Queues a control command and returns at once ("done" is logged after).
     void CommandAsync(const std::string& text);
     bool WaitDone(const std::string& text, DWORD timeout_ms = 20000);
