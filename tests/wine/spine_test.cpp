@@ -2,9 +2,11 @@
 // window's messages and the broadcast commands, against the stand-in player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../../WinAmpControl/WinAmpControl.h"
 #include "harness.h"
 
 #include <shellapi.h>
@@ -447,17 +449,60 @@ TEST(Commands, NoPlayerMeansNothingHappens) {
     EXPECT_TRUE(bench::HasLine(shell.Log(), "mark\talive"));
 }
 
+// Each query to the player waits at most kPlayerReplyTimeoutMs, and is sent
+// once more only when refused at once. A handler that meets a hung player
+// thus ends within that limit per query it makes, plus this margin for the
+// retry and a busy machine; the only bound on time these tests assert.
+constexpr DWORD kHungMarginMs = 5000;
+
 TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
-    WithPlayer run("hung", 5, 0, "--hang-after 0");
-    ASSERT_TRUE(run.started);
-    run.shell.Command("broadcast @@@2");  // returns once the player's time is up
-    run.shell.Mark("alive");
-    EXPECT_TRUE(bench::HasLine(run.shell.Log(), "mark\talive"));
-    std::vector<std::string> messages = run.player.Messages();
-    ASSERT_GE(messages.size(), 2u);
-    EXPECT_EQ(messages[0], kStop);
-    EXPECT_EQ(messages[1], Select("1"));
-    run.player.process.Kill();
+    struct HungCase {
+        const char* name;
+        int hang_after;      // sent messages the player answers before it hangs
+        size_t tracks;
+        const char* command;
+        DWORD waiting_queries;  // queries the handler makes once the player hangs, each of which may wait
+        std::vector<std::string> first_messages;
+        size_t menu_items;  // MakeMenuItem calls; the menu cases end in ShowMenu
+    };
+    const std::string kIsRunning = "send WM_USER 0 0";
+    const std::string kWritePlaylist = "send WM_USER 0 120";
+    const HungCase cases[] = {
+        // The selection hangs; then the length.
+        {"an entry command", 0, 5, "@@@2", 2, {kStop, Select("1")}, 0},
+        // The running check hangs; then the length: an empty menu.
+        {"a playlist menu at once", 0, 3, "@bbtrackpickactivate", 2, {kIsRunning}, 0},
+        // The position, asked once per item, hangs: still three items.
+        {"a playlist menu midway", 3, 3, "@bbtrackpickactivate", 3, {kIsRunning, kWritePlaylist, kLength}, 3},
+    };
+    for (const HungCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithPlayer run("hung", c.tracks, 0, "--hang-after " + std::to_string(c.hang_after));
+        ASSERT_TRUE(run.started);
+        // With the player's entry the playlist file is found where the player
+        // wrote it, so no item asks for it again.
+        ASSERT_TRUE(bench::InstallPlayer(run.dir.path));
+        run.shell.Mark("hung");
+        const DWORD bound = c.waiting_queries * kPlayerReplyTimeoutMs + kHungMarginMs;
+        const bool answered = run.shell.Command(std::string("broadcast ") + c.command, bound);
+        EXPECT_TRUE(answered) << "the shell was blocked for over " << bound << " ms";
+        std::vector<std::string> log = run.shell.LogSince("hung");
+        std::vector<std::string> messages = run.player.Messages();
+        run.player.process.Kill();  // frees the shell if the plug-in is still waiting for the player
+        bench::UninstallPlayer();
+        run.shell.Mark("alive");
+        EXPECT_TRUE(bench::HasLine(run.shell.Log(), "mark\talive"));
+
+        messages.resize(std::min(messages.size(), c.first_messages.size()));
+        EXPECT_EQ(messages, c.first_messages);
+        if (std::string(c.command) == "@bbtrackpickactivate") {
+            std::vector<std::string> menu = bench::MenuCalls(log);
+            EXPECT_EQ(menu.size(), c.menu_items + 2);
+            if (menu.size() < 2) continue;
+            EXPECT_EQ(menu.front(), "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1\tM1");
+            EXPECT_EQ(menu.back(), "ShowMenu\tM1");
+        }
+    }
 }
 
 TEST(Stop, RemovesEverythingAndASecondStartWorks) {
