@@ -229,12 +229,13 @@ int RunToEnd(const std::string& command_line, DWORD timeout_ms) {
     return static_cast<int>(process.ExitCode());
 }
 
-std::string MakePluginFolder(const TempDir& dir, const char* ini, const std::string& name) {
+std::string MakePluginFolder(const TempDir& dir, const char* ini, const std::string& name,
+                             const std::string& dll_name) {
     std::string folder = dir.path + name + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
-    CopyFileA(PluginDll().c_str(), (folder + "bbtrackpick.dll").c_str(), FALSE);
+    CopyFileA(PluginDll().c_str(), (folder + dll_name).c_str(), FALSE);
     if (ini != nullptr) WriteBytes(folder + "bbtpick.ini", ini);
-    return folder + "bbtrackpick.dll";
+    return folder + dll_name;
 }
 
 Shell::~Shell() {

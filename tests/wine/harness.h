@@ -65,9 +65,10 @@ struct Process {
 // Runs a program to its end; gives its exit code, or -1.
 int RunToEnd(const std::string& command_line, DWORD timeout_ms = 30000);
 
-// A plug-in folder: a copy of the DLL and, when given, a bbtpick.ini.
+// A plug-in folder: a copy of the DLL named `dll_name` and, when given, a
+// bbtpick.ini; gives the DLL's path.
 std::string MakePluginFolder(const TempDir& dir, const char* ini = nullptr,
-                             const std::string& name = "plugins");
+                             const std::string& name = "plugins", const std::string& dll_name = "bbtrackpick.dll");
 
 // The stand-in shell, started with the plug-in at `dll`.
 struct Shell {
