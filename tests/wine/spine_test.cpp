@@ -250,12 +250,15 @@ TEST(Window, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
     EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12)) << "the hotkey is kept";
 
     // The icon came back with its callback: a press on it opens the plug-in menu.
+    POINT pointer = {};
+    GetCursorPos(&pointer);
     ASSERT_TRUE(PressTrayIcon(run.plugin));
     EXPECT_TRUE(bench::WaitFor([&] {
         std::vector<std::string> calls = bench::HostCalls(run.shell.LogSince("taskbar"));
         return !calls.empty() && calls.front().substr(0, calls.front().rfind('\t')) ==
                                      "MakeNamedMenu\tbbTrackpick\tExample_IDMain\t1";
     }, 10000));
+    SetCursorPos(pointer.x, pointer.y);  // off the tray, so that no tip stays up
 }
 
 TEST(Window, OtherHotkeyIdentifiersAreIgnored) {
