@@ -12,9 +12,19 @@ namespace {
 // Fixed 64-character field, zero after the text, as the tray record holds it.
 const char kTrayTip[64] = "Trackpick for BlackBox/BBlean...";
 
-void OnCreate(HWND window) {
+// Sent to every top-level window when the taskbar is re-created (Explorer
+// restarted, or the shell's tray): the icons it held are gone. 0 until
+// WM_CREATE looks it up, and if the lookup fails.
+UINT TaskbarCreatedMessage = 0;
+
+void AddPluginTrayIcon(HWND window) {
     HICON icon = LoadIconA(reinterpret_cast<HINSTANCE>(GetClassLongPtrA(window, GCLP_HMODULE)), "MAINICON");
     AddTrayIcon(window, TRAY_ICON_ID, icon, TRAY_CALLBACK_MESSAGE, kTrayTip);
+}
+
+void OnCreate(HWND window) {
+    TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+    AddPluginTrayIcon(window);
     RegisterHotKey(window, HOTKEY_ID, static_cast<UINT>(PluginSettings.PlayListMod),
                    static_cast<UINT>(PluginSettings.PlayListHotKey));
 }
@@ -62,6 +72,8 @@ void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         if (wparam == TRAY_ICON_ID && (lparam == WM_LBUTTONDOWN || lparam == WM_RBUTTONDOWN)) ShowPluginMenu();
         break;
     default:
+        // A registered message number, so it never equals one of the above.
+        if (TaskbarCreatedMessage != 0 && message == TaskbarCreatedMessage) AddPluginTrayIcon(window);
         break;
     }
 }

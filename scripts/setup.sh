@@ -32,8 +32,26 @@ have clang++ || missing+=(clang)
 have_file /usr/include/gtest/gtest.h || missing+=(libgtest-dev)
 have_file /usr/include/benchmark/benchmark.h || missing+=(libbenchmark-dev)
 have_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || missing+=(libclang-rt-14-dev)
+have_package locales || missing+=(locales)
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The double-byte code page test runs Wine under this locale (code page 932).
+have_japanese_locale() { locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; }
+make_japanese_locale() {
+    have_japanese_locale && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "setup: missing: the ja_JP.UTF-8 locale" >&2
+        echo "setup: run as root:  echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen && locale-gen" >&2
+        return 1
+    fi
+    echo "setup: generating the ja_JP.UTF-8 locale"
+    grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen >/dev/null
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+    make_japanese_locale
+    exit $?
+fi
 
 command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 [ $need_i386 -eq 1 ] && command="dpkg --add-architecture i386 && $command"
@@ -47,3 +65,4 @@ export DEBIAN_FRONTEND=noninteractive
 if [ $need_i386 -eq 1 ]; then dpkg --add-architecture i386; fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+make_japanese_locale

@@ -116,6 +116,23 @@ struct Folder {
     std::string path;
 };
 
+// EnumWindows callback: stops at the "StandinShell" window of the process.
+struct ShellSearch {
+    DWORD process_id;
+    HWND found;
+};
+
+BOOL CALLBACK CheckShellWindow(HWND window, LPARAM context) {
+    ShellSearch* search = reinterpret_cast<ShellSearch*>(context);
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof(name));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->process_id || std::string(name) != "StandinShell") return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 // One run of the shell, with its own log, ready event and title.
 struct Shell {
     ~Shell() {
@@ -150,14 +167,13 @@ struct Shell {
         return window != nullptr;
     }
 
+    // EnumWindows walks a list taken at once. A walk by FindWindowEx from one
+    // window to the next stops short when the window it stands on goes away
+    // meanwhile, as other tests' shells do when they quit.
     HWND FindShellWindow() const {
-        for (HWND each = FindWindowA("StandinShell", nullptr); each != nullptr;
-             each = FindWindowExA(nullptr, each, "StandinShell", nullptr)) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(each, &owner);
-            if (owner == process_id) return each;
-        }
-        return nullptr;
+        ShellSearch search = {process_id, nullptr};
+        EnumWindows(CheckShellWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found;
     }
 
     // False when the shell did not answer: it is stuck, or ran a queued command at once.

@@ -229,12 +229,13 @@ int RunToEnd(const std::string& command_line, DWORD timeout_ms) {
     return static_cast<int>(process.ExitCode());
 }
 
-std::string MakePluginFolder(const TempDir& dir, const char* ini, const std::string& name) {
+std::string MakePluginFolder(const TempDir& dir, const char* ini, const std::string& name,
+                             const std::string& dll_name) {
     std::string folder = dir.path + name + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
-    CopyFileA(PluginDll().c_str(), (folder + "bbtrackpick.dll").c_str(), FALSE);
+    CopyFileA(PluginDll().c_str(), (folder + dll_name).c_str(), FALSE);
     if (ini != nullptr) WriteBytes(folder + "bbtpick.ini", ini);
-    return folder + "bbtrackpick.dll";
+    return folder + dll_name;
 }
 
 Shell::~Shell() {
@@ -261,19 +262,20 @@ bool Shell::Start(const TempDir& dir, const std::string& dll, const std::string&
 
 namespace {
 
-void SendControl(HWND window, ULONG_PTR kind, const std::string& text) {
+bool SendControl(HWND window, ULONG_PTR kind, const std::string& text, DWORD timeout_ms = 60000) {
     COPYDATASTRUCT data = {};
     data.dwData = kind;
     data.cbData = static_cast<DWORD>(text.size());
     data.lpData = const_cast<char*>(text.data());
     DWORD_PTR reply = 0;
-    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000, &reply);
+    return SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, timeout_ms,
+                               &reply) != 0;
 }
 
 }  // namespace
 
-void Shell::Command(const std::string& text) {
-    SendControl(window, 1, text);
+bool Shell::Command(const std::string& text, DWORD timeout_ms) {
+    return SendControl(window, 1, text, timeout_ms);
 }
 
 void Shell::CommandAsync(const std::string& text) {

@@ -65,9 +65,10 @@ struct Process {
 // Runs a program to its end; gives its exit code, or -1.
 int RunToEnd(const std::string& command_line, DWORD timeout_ms = 30000);
 
-// A plug-in folder: a copy of the DLL and, when given, a bbtpick.ini.
+// A plug-in folder: a copy of the DLL named `dll_name` and, when given, a
+// bbtpick.ini; gives the DLL's path.
 std::string MakePluginFolder(const TempDir& dir, const char* ini = nullptr,
-                             const std::string& name = "plugins");
+                             const std::string& name = "plugins", const std::string& dll_name = "bbtrackpick.dll");
 
 // The stand-in shell, started with the plug-in at `dll`.
 struct Shell {
@@ -77,8 +78,9 @@ struct Shell {
     // `dll` empty: no plug-in at start. `extra` goes on the command line.
     bool Start(const TempDir& dir, const std::string& dll, const std::string& extra = std::string(),
                const std::string& folder = std::string());
-    // Runs a control command on the shell's thread and waits for it.
-    void Command(const std::string& text);
+    // Runs a control command on the shell's thread and waits for it, at most
+    // `timeout_ms`; false when the shell has not answered by then.
+    bool Command(const std::string& text, DWORD timeout_ms = 60000);
     // Queues a control command and returns at once ("done" is logged after).
     void CommandAsync(const std::string& text);
     bool WaitDone(const std::string& text, DWORD timeout_ms = 20000);

@@ -2,10 +2,14 @@
 // window's messages and the broadcast commands, against the stand-in player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../../WinAmpControl/WinAmpControl.h"
 #include "harness.h"
+
+#include <shellapi.h>
 
 using bench::Player;
 using bench::PlayerOptions;
@@ -183,6 +187,78 @@ TEST(Window, TrayPressesOpenThePluginMenuOnly) {
             EXPECT_TRUE(calls.empty());
         }
     }
+}
+
+// Where the plug-in's icon is on the screen: the system's answer when it has
+// one; else the tray's rightmost slot, where Wine's desktop tray shows its
+// first icon (the plug-in's is the only one during these tests).
+bool TrayIconPoint(HWND plugin, POINT* point) {
+    NOTIFYICONIDENTIFIER icon = {};
+    icon.cbSize = sizeof(icon);
+    icon.hWnd = plugin;
+    icon.uID = 1;
+    RECT rect = {};
+    if (Shell_NotifyIconGetRect(&icon, &rect) == S_OK && rect.right > rect.left) {
+        *point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        return true;
+    }
+    HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+    if (tray == nullptr || !GetWindowRect(tray, &rect)) return false;
+    int slot = GetSystemMetrics(SM_CXSMICON) + 4;  // the icon and a border of 2 on each side
+    *point = {rect.right - slot / 2, (rect.top + rect.bottom) / 2};
+    return true;
+}
+
+// A left press on the plug-in's icon in the tray, the way a user clicks it:
+// the pointer moves there and the button goes down and up, in one input.
+bool PressTrayIcon(HWND plugin) {
+    POINT point = {};
+    if (!TrayIconPoint(plugin, &point)) return false;
+    // A press soon after an earlier one on the same spot is a double click,
+    // which opens nothing: let any earlier press age first.
+    Sleep(GetDoubleClickTime());
+    INPUT inputs[3] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    inputs[0].mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[2].type = INPUT_MOUSE;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
+TEST(Window, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
+    Running run;
+    ASSERT_NE(run.plugin, nullptr);
+    // The taskbar going away takes the icon with it.
+    NOTIFYICONDATAA gone = {};
+    gone.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    gone.hWnd = run.plugin;
+    gone.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &gone));
+    ASSERT_FALSE(bench::TrayIconExists(run.plugin, 1));
+
+    run.shell.Mark("taskbar");
+    UINT taskbar_created = RegisterWindowMessageA("TaskbarCreated");
+    ASSERT_NE(taskbar_created, 0u);
+    DWORD_PTR reply = 0;
+    SendMessageTimeoutA(HWND_BROADCAST, taskbar_created, 0, 0, SMTO_ABORTIFHUNG, 10000, &reply);
+    EXPECT_TRUE(bench::TrayIconExists(run.plugin, 1));
+    EXPECT_TRUE(bench::HostCalls(run.shell.LogSince("taskbar")).empty()) << "nothing else happens";
+    EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12)) << "the hotkey is kept";
+
+    // The icon came back with its callback: a press on it opens the plug-in menu.
+    POINT pointer = {};
+    GetCursorPos(&pointer);
+    ASSERT_TRUE(PressTrayIcon(run.plugin));
+    EXPECT_TRUE(bench::WaitFor([&] {
+        std::vector<std::string> calls = bench::HostCalls(run.shell.LogSince("taskbar"));
+        return !calls.empty() && calls.front().substr(0, calls.front().rfind('\t')) ==
+                                     "MakeNamedMenu\tbbTrackpick\tExample_IDMain\t1";
+    }, 10000));
+    SetCursorPos(pointer.x, pointer.y);  // off the tray, so that no tip stays up
 }
 
 TEST(Window, OtherHotkeyIdentifiersAreIgnored) {
@@ -380,17 +456,60 @@ TEST(Commands, NoPlayerMeansNothingHappens) {
     EXPECT_TRUE(bench::HasLine(shell.Log(), "mark\talive"));
 }
 
+// Each query to the player waits at most kPlayerReplyTimeoutMs, and is sent
+// once more only when refused at once. A handler that meets a hung player
+// thus ends within that limit per query it makes, plus this margin for the
+// retry and a busy machine; the only bound on time these tests assert.
+constexpr DWORD kHungMarginMs = 5000;
+
 TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
-    WithPlayer run("hung", 5, 0, "--hang-after 0");
-    ASSERT_TRUE(run.started);
-    run.shell.Command("broadcast @@@2");  // returns once the player's time is up
-    run.shell.Mark("alive");
-    EXPECT_TRUE(bench::HasLine(run.shell.Log(), "mark\talive"));
-    std::vector<std::string> messages = run.player.Messages();
-    ASSERT_GE(messages.size(), 2u);
-    EXPECT_EQ(messages[0], kStop);
-    EXPECT_EQ(messages[1], Select("1"));
-    run.player.process.Kill();
+    struct HungCase {
+        const char* name;
+        int hang_after;      // sent messages the player answers before it hangs
+        size_t tracks;
+        const char* command;
+        DWORD waiting_queries;  // queries the handler makes once the player hangs, each of which may wait
+        std::vector<std::string> first_messages;
+        size_t menu_items;  // MakeMenuItem calls; the menu cases end in ShowMenu
+    };
+    const std::string kIsRunning = "send WM_USER 0 0";
+    const std::string kWritePlaylist = "send WM_USER 0 120";
+    const HungCase cases[] = {
+        // The selection hangs; then the length.
+        {"an entry command", 0, 5, "@@@2", 2, {kStop, Select("1")}, 0},
+        // The running check hangs; then the length: an empty menu.
+        {"a playlist menu at once", 0, 3, "@bbtrackpickactivate", 2, {kIsRunning}, 0},
+        // The position, asked once per item, hangs: still three items.
+        {"a playlist menu midway", 3, 3, "@bbtrackpickactivate", 3, {kIsRunning, kWritePlaylist, kLength}, 3},
+    };
+    for (const HungCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithPlayer run("hung", c.tracks, 0, "--hang-after " + std::to_string(c.hang_after));
+        ASSERT_TRUE(run.started);
+        // With the player's entry the playlist file is found where the player
+        // wrote it, so no item asks for it again.
+        ASSERT_TRUE(bench::InstallPlayer(run.dir.path));
+        run.shell.Mark("hung");
+        const DWORD bound = c.waiting_queries * kPlayerReplyTimeoutMs + kHungMarginMs;
+        const bool answered = run.shell.Command(std::string("broadcast ") + c.command, bound);
+        EXPECT_TRUE(answered) << "the shell was blocked for over " << bound << " ms";
+        std::vector<std::string> log = run.shell.LogSince("hung");
+        std::vector<std::string> messages = run.player.Messages();
+        run.player.process.Kill();  // frees the shell if the plug-in is still waiting for the player
+        bench::UninstallPlayer();
+        run.shell.Mark("alive");
+        EXPECT_TRUE(bench::HasLine(run.shell.Log(), "mark\talive"));
+
+        messages.resize(std::min(messages.size(), c.first_messages.size()));
+        EXPECT_EQ(messages, c.first_messages);
+        if (std::string(c.command) == "@bbtrackpickactivate") {
+            std::vector<std::string> menu = bench::MenuCalls(log);
+            EXPECT_EQ(menu.size(), c.menu_items + 2);
+            if (menu.size() < 2) continue;
+            EXPECT_EQ(menu.front(), "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1\tM1");
+            EXPECT_EQ(menu.back(), "ShowMenu\tM1");
+        }
+    }
 }
 
 TEST(Stop, RemovesEverythingAndASecondStartWorks) {
