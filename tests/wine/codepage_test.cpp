@@ -17,11 +17,7 @@ constexpr UINT kTrayCallback = 0x8001;
 // 表 in code page 932: a lead byte, then 0x5C.
 const std::string kDllName = "\x95\x5C.dll";
 
-bool HotkeyFree(UINT modifiers, UINT key) {
-    if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return false;
-    UnregisterHotKey(nullptr, 0x7F00);
-    return true;
-}
+using bench::HotkeyFree;
 
 // The name of the only DLL in `folder`, as the system gives it back.
 std::string DllNameIn(const std::string& folder) {

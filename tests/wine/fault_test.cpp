@@ -60,9 +60,7 @@ std::vector<std::string> Fields(const std::string& line) {
 
 // True when the hotkey is held by someone: this process cannot take it.
 bool HotkeyHeld(UINT modifiers, UINT key) {
-    if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return true;
-    UnregisterHotKey(nullptr, 0x7F00);
-    return false;
+    return !bench::HotkeyFree(modifiers, key);
 }
 
 // The window named in a logged tray record: hWnd follows cbSize, aligned

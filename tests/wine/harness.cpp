@@ -386,6 +386,12 @@ bool TrayIconExists(HWND window, UINT id) {
     return Shell_NotifyIconA(NIM_MODIFY, &record) != FALSE;
 }
 
+bool HotkeyFree(UINT modifiers, UINT key) {
+    if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return false;
+    UnregisterHotKey(nullptr, 0x7F00);
+    return true;
+}
+
 void PressKeys(const std::vector<WORD>& modifiers, WORD key) {
     std::vector<INPUT> inputs;
     auto add = [&](WORD vk, bool up) {

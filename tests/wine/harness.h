@@ -133,6 +133,9 @@ HWND FindPluginWindow();
 // True when the tray holds the icon (window, id): modifying it succeeds.
 bool TrayIconExists(HWND window, UINT id);
 
+// True when this process can take the combination: nobody holds it.
+bool HotkeyFree(UINT modifiers, UINT key);
+
 // Presses a key combination the way a user does (SendInput).
 void PressKeys(const std::vector<WORD>& modifiers, WORD key);
 

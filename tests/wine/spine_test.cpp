@@ -27,12 +27,7 @@ std::string HexWindow(HWND window) {
     return text;
 }
 
-// True when this process can take the combination: nobody holds it.
-bool HotkeyFree(UINT modifiers, UINT key) {
-    if (!RegisterHotKey(nullptr, 0x7F00, modifiers, key)) return false;
-    UnregisterHotKey(nullptr, 0x7F00);
-    return true;
-}
+using bench::HotkeyFree;
 
 // A started shell with the plug-in from a fresh folder.
 struct Running {
