@@ -607,11 +607,10 @@ bool RunFaultCommand(const std::string& word, const std::string& rest, HMODULE l
         return true;
     }
     if (word == "faults" && rest == "icon") {
-        // The plug-in's icon as this process loads it: the handle its tray record must hold.
+        // The plug-in's icon as this process loads it (the shell's own imports
+        // are not wrapped): the handle its tray record must hold.
         if (plugin_module == nullptr) return false;
-        HICON icon = Real<decltype(&LoadIconA)>(kLoadIconA) != nullptr
-                         ? Real<decltype(&LoadIconA)>(kLoadIconA)(plugin_module, "MAINICON")
-                         : LoadIconA(plugin_module, "MAINICON");
+        HICON icon = LoadIconA(plugin_module, "MAINICON");
         char text[32];
         std::snprintf(text, sizeof(text), "%llX", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(icon)));
         LogLine({"icon", text});

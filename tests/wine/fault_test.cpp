@@ -161,6 +161,20 @@ struct Scenario {
     std::function<void(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault)> check;
 };
 
+// Queues `command` and presses OK on the message box titled `caption` if one
+// opens before the command is done; true when one opened.
+bool RunClosingBox(Bench& b, const std::string& command, const char* caption) {
+    b.shell.Mark("queued");
+    b.shell.CommandAsync(command);
+    auto box = [caption] { return FindWindowA("#32770", caption); };
+    auto done = [&] { return bench::HasLine(b.shell.LogSince("queued"), "done\t" + command); };
+    bench::WaitFor([&] { return box() != nullptr || done(); });
+    bool shown = box() != nullptr;
+    if (shown) PostMessageA(box(), WM_COMMAND, IDOK, 0);
+    bench::WaitFor(done);
+    return shown;
+}
+
 // ---- Start and stop --------------------------------------------------------
 
 struct HotkeyState {
@@ -320,29 +334,10 @@ void CheckTrayPress(Bench& b, const std::vector<std::string>& log, bool faulted,
 
 // ---- The About box -----------------------------------------------------------
 
-HWND FindAboutBox() {
-    return FindWindowA("#32770", "About plug :-)");
-}
-
 bool about_shown = false;
 
 void RunAbout(Bench& b) {
-    const std::string command = "broadcast @aboutbbtrackpick";
-    size_t done_before = 0;
-    for (const std::string& line : b.shell.Log()) done_before += line == "done\t" + command;
-    auto done = [&] {
-        size_t count = 0;
-        for (const std::string& line : b.shell.Log()) count += line == "done\t" + command;
-        return count > done_before;
-    };
-    b.shell.CommandAsync(command);
-    about_shown = false;
-    bench::WaitFor([&] { return FindAboutBox() != nullptr || done(); });
-    if (FindAboutBox() != nullptr) {
-        about_shown = true;
-        PostMessageA(FindAboutBox(), WM_COMMAND, IDOK, 0);
-    }
-    bench::WaitFor(done);
+    about_shown = RunClosingBox(b, "broadcast @aboutbbtrackpick", "About plug :-)");
 }
 
 void CheckAbout(Bench&, const std::vector<std::string>& log, bool faulted, const std::string&) {
@@ -359,19 +354,8 @@ bool load_box_shown = false;
 
 void RunLoad(Bench& b) {
     b.shell.Command("faults arm-load");
-    const std::string command = "load " + b.dll;
-    b.shell.Mark("load");
-    b.shell.CommandAsync(command);
-    auto box = [] { return FindWindowA("#32770", "BUG: can't load"); };
-    auto done = [&] { return bench::HasLine(b.shell.LogSince("load"), "done\t" + command); };
-    load_box_shown = false;
-    bench::WaitFor([&] { return box() != nullptr || done(); });
-    if (box() != nullptr) {
-        load_box_shown = true;
-        PostMessageA(box(), WM_COMMAND, IDOK, 0);
-    }
-    bench::WaitFor(done);
-    if (bench::HasLine(b.shell.LogSince("load"), "loaded\tbbtrackpick.dll\tok")) b.shell.Command("free");
+    load_box_shown = RunClosingBox(b, "load " + b.dll, "BUG: can't load");
+    if (bench::HasLine(b.shell.LogSince("queued"), "loaded\tbbtrackpick.dll\tok")) b.shell.Command("free");
 }
 
 void CheckLoad(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault) {
