@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // ---- Player folder --------------------------------------------------------
 
@@ -21,6 +20,12 @@ size_t FolderFromUninstallString(const char* value, size_t length, char* folder)
 // begin with '#' are comments. Only the sought line is kept in memory, on
 // the C heap: a line too long to hold makes the entry lost, never an
 // exception, as the shell must survive a scan when memory runs out.
+#if defined(__SSE2__)
+constexpr bool kSse2Always = true;
+#else
+constexpr bool kSse2Always = false;
+#endif
+
 struct PlaylistScan {
     enum class State { BetweenLines, SkippingLine, TakingLine, Finished };
     PlaylistScan() = default;
@@ -36,6 +41,9 @@ struct PlaylistScan {
     size_t entry_length = 0;
     size_t entry_capacity = 0;
     bool entry_lost = false;  // no memory for the whole line
+    // Whether lines may be searched 16 bytes at a time with SSE2. Always on
+    // x86-64; a 32-bit caller sets it from what the processor says it has.
+    bool sse2 = kSse2Always;
 };
 
 void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted);
@@ -46,10 +54,6 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size);
 // Ends the scan at the end of the file. Returns true when entry n was found
 // and held whole; its text is then in scan->entry (never null).
 bool PlaylistScanFinish(PlaylistScan* scan);
-
-// Whole-buffer form, for tests and tools: true with *entry set when the
-// buffer holds entry n; false with *entry unchanged otherwise.
-bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry);
 
 // ---- Track tags -----------------------------------------------------------
 

@@ -58,6 +58,8 @@ bool ReadPlaylistEntry(int32_t n, char** path) {
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     PlaylistScan scan;
+    // Every x86-64 processor has SSE2; a 32-bit one is asked.
+    if (!kSse2Always) scan.sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
     PlaylistScanBegin(&scan, n);
     bool read_ok = ScanFile(file, &scan);
     CloseHandle(file);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #if defined(__SSE2__) || (defined(__i386__) && defined(__GNUC__))
 #include <emmintrin.h>
@@ -38,15 +37,13 @@ const char* FindByteSse2(const char* p, size_t size, char byte) {
 // from the top for every entry, so this search is most of its time on a
 // long playlist; the 32-bit C library's memchr under the shell takes a few
 // bytes at a time, SSE2 sixteen.
-const char* FindByte(const char* data, size_t size, char byte) {
+const char* FindByte(const PlaylistScan& scan, const char* data, size_t size, char byte) {
 #if TRACKPICK_SSE2_SEARCH
-#if !defined(__SSE2__)
-    if (!__builtin_cpu_supports("sse2")) return static_cast<const char*>(std::memchr(data, byte, size));
-#endif
-    return FindByteSse2(data, size, byte);
+    if (scan.sse2) return FindByteSse2(data, size, byte);
 #else
-    return static_cast<const char*>(std::memchr(data, byte, size));
+    (void)scan;
 #endif
+    return static_cast<const char*>(std::memchr(data, byte, size));
 }
 
 // Appends bytes to the entry, keeping a zero after them; false when the
@@ -78,7 +75,7 @@ bool Append(PlaylistScan* scan, const char* data, size_t size) {
 // Appends data to the entry without its CR bytes.
 void AppendWithoutCr(PlaylistScan* scan, const char* data, size_t size) {
     while (size > 0) {
-        const char* cr = FindByte(data, size, '\r');
+        const char* cr = FindByte(*scan, data, size, '\r');
         size_t run = cr != nullptr ? static_cast<size_t>(cr - data) : size;
         if (!Append(scan, data, run)) return;
         if (cr == nullptr) return;
@@ -127,14 +124,14 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
             break;
         }
         case PlaylistScan::State::SkippingLine: {
-            const char* lf = FindByte(p, static_cast<size_t>(end - p), '\n');
+            const char* lf = FindByte(*scan, p, static_cast<size_t>(end - p), '\n');
             if (lf == nullptr) return false;
             p = lf + 1;
             scan->state = PlaylistScan::State::BetweenLines;
             break;
         }
         case PlaylistScan::State::TakingLine: {
-            const char* lf = FindByte(p, static_cast<size_t>(end - p), '\n');
+            const char* lf = FindByte(*scan, p, static_cast<size_t>(end - p), '\n');
             AppendWithoutCr(scan, p, static_cast<size_t>((lf != nullptr ? lf : end) - p));
             if (lf == nullptr) return false;
             scan->state = PlaylistScan::State::Finished;
@@ -153,13 +150,4 @@ bool PlaylistScanFinish(PlaylistScan* scan) {
     // An empty line was never appended to: give it a text of its own.
     if (found && !scan->entry_lost && scan->entry == nullptr) Append(scan, "", 0);
     return found && !scan->entry_lost;
-}
-
-bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry) {
-    PlaylistScan scan;
-    PlaylistScanBegin(&scan, n);
-    PlaylistScanFeed(&scan, data, size);
-    if (!PlaylistScanFinish(&scan)) return false;
-    entry->assign(scan.entry, scan.entry_length);
-    return true;
 }

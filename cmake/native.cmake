@@ -7,7 +7,7 @@ if(TRACKPICK_SANITIZE)
 endif()
 add_compile_options(-Wall -Wextra)
 
-add_library(trackpick_core STATIC ${TRACKPICK_CORE_SOURCES})
+add_library(trackpick_core STATIC ${TRACKPICK_CORE_SOURCES} ${TRACKPICK_CORE_TOOL_SOURCES})
 
 add_subdirectory(tests/unit)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)

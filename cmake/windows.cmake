@@ -5,8 +5,16 @@ set(TRACKPICK_WARNINGS -Wall -Wextra -Wno-cast-function-type)
 # Static runtime: the DLL and the programs need only system DLLs.
 set(TRACKPICK_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
+# The DLL's code, the portable core as linked into it included, carries no
+# C++ runtime: no exceptions, no RTTI, and on 32-bit no unwind tables (x64
+# keeps its SEH tables, which the platform's stack walk needs).
+set(TRACKPICK_DLL_FLAGS -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    list(APPEND TRACKPICK_DLL_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
+
 add_library(trackpick_core STATIC ${TRACKPICK_CORE_SOURCES})
-target_compile_options(trackpick_core PRIVATE ${TRACKPICK_WARNINGS})
+target_compile_options(trackpick_core PRIVATE ${TRACKPICK_WARNINGS} ${TRACKPICK_DLL_FLAGS})
 
 # Import library for the shell's five functions, made from bb_sdk/Blackbox.def.
 set(BLACKBOX_IMPORT_LIB ${CMAKE_CURRENT_BINARY_DIR}/libblackbox_imports.a)
@@ -22,7 +30,6 @@ add_library(bbtrackpick SHARED
     plugin/settings.cpp
     plugin/window_proc.cpp
     plugin/about.cpp
-    plugin/runtime_once.cpp
     plugin/plugin.def
     TaskBar/tray_icon.cpp
     bb_sdk/host.cpp
@@ -34,18 +41,14 @@ add_library(bbtrackpick SHARED
     menus/playlist_menu.cpp
     menus/plugin_menu.cpp
     resources/trackpick.rc)
-set_target_properties(bbtrackpick PROPERTIES PREFIX "" OUTPUT_NAME bbtrackpick)
-target_compile_options(bbtrackpick PRIVATE ${TRACKPICK_WARNINGS})
+# Linked by the C driver: no libstdc++ and no threads library, only the C
+# runtime every Windows has (msvcrt.dll), the system DLLs and Blackbox.exe.
+set_target_properties(bbtrackpick PROPERTIES PREFIX "" OUTPUT_NAME bbtrackpick LINKER_LANGUAGE C)
+target_compile_options(bbtrackpick PRIVATE ${TRACKPICK_WARNINGS} ${TRACKPICK_DLL_FLAGS})
 add_dependencies(bbtrackpick blackbox_imports)
 # The release DLL ships without symbols and without unreferenced code or data.
-target_compile_options(bbtrackpick PRIVATE -ffunction-sections -fdata-sections)
-target_compile_options(trackpick_core PRIVATE -ffunction-sections -fdata-sections)
-target_link_options(bbtrackpick PRIVATE $<$<CONFIG:Release>:-s -Wl,--gc-sections>)
-target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} user32 shell32 advapi32
-    ${TRACKPICK_STATIC_LINK})
-# The runtime's pthread_once goes to plugin/runtime_once.cpp, which leaves no
-# record of the loading thread behind when the DLL is unloaded.
-target_link_options(bbtrackpick PRIVATE -Wl,--wrap=pthread_once)
+target_link_options(bbtrackpick PRIVATE -static-libgcc $<$<CONFIG:Release>:-s -Wl,--gc-sections>)
+target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} user32 shell32 advapi32)
 
 add_subdirectory(standins/host)
 add_subdirectory(standins/player)

@@ -5,6 +5,7 @@
 // Input: byte 0 is n (signed), bytes 1-2 a cut point, byte 3 a block size;
 // the rest is the file.
 #include "WinAmpControl/WinAmpControl_core.h"
+#include "WinAmpControl/playlist_whole.h"
 
 #include <cstdint>
 #include <cstdlib>

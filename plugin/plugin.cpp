@@ -48,21 +48,12 @@ void StopPlugin(HINSTANCE module) {
 
 }  // namespace
 
-// Nothing may leave the plug-in into the shell: each export catches all.
-
 int __cdecl beginPlugin(HINSTANCE module) {
-    try {
-        return StartPlugin(module);
-    } catch (...) {
-        return 1;
-    }
+    return StartPlugin(module);
 }
 
 void __cdecl endPlugin(HINSTANCE module) {
-    try {
-        StopPlugin(module);
-    } catch (...) {
-    }
+    StopPlugin(module);
 }
 
 const char* __cdecl pluginInfo(int field) {
@@ -77,26 +68,8 @@ const char* __cdecl pluginInfo(int field) {
     }
 }
 
-// The C++ runtime's release of what it keeps for the process (the reserve it
-// builds exceptions in when memory runs out), part of its ABI; no header
-// declares it.
-namespace __gnu_cxx {
-void __freeres() noexcept;
-}
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        // Unloaded while the shell goes on (or refused by the load check):
-        // the runtime's reserve lives on the shell's heap (18.5 KiB in the
-        // 32-bit DLL, 73 KiB in the 64-bit one). At the shell's exit there is
-        // no need.
-        __gnu_cxx::__freeres();
-        return TRUE;
-    }
+// The load check is the only work done at load; unloading runs nothing.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
-    try {
-        return CheckHostModule("Blackbox.exe", ShowLoadFailure) ? TRUE : FALSE;
-    } catch (...) {
-        return FALSE;
-    }
+    return CheckHostModule("Blackbox.exe", ShowLoadFailure) ? TRUE : FALSE;
 }

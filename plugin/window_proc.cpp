@@ -82,10 +82,6 @@ void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT CALLBACK PluginWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_CLOSE) return 0;  // only endPlugin destroys the window
-    // No exception may reach the shell; the message still gets default handling.
-    try {
-        Dispatch(window, message, wparam, lparam);
-    } catch (...) {
-    }
+    Dispatch(window, message, wparam, lparam);
     return DefWindowProcA(window, message, wparam, lparam);
 }

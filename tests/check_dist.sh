@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks what `make dist` ships: the 32-bit DLL at the top and the 64-bit
-# one in x64/, each saying in its version resource which shells it is for;
+# one in x64/, each saying in its version resource which shells it is for,
+# each at most 40 KiB and importing only from the system DLLs it needs, the
+# C runtime every Windows has (msvcrt.dll) and the shell;
 # the text files with CR LF line ends (Notepad before Windows 10 1809 shows
 # LF-only files as one line); the zip holding exactly these files, unchanged.
 #   tests/check_dist.sh DIST_DIR
@@ -9,15 +11,26 @@ dist=$1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# A plug-in of this size carries no language runtime of its own.
+size_limit=$((40 * 1024))
+expected_imports="ADVAPI32.dll Blackbox.exe KERNEL32.dll SHELL32.dll USER32.dll msvcrt.dll "
+
 check_dll() {
-    local path=$1 kind=$2 platform=$3
+    local path=$1 kind=$2 platform=$3 objdump=$4
     [ -f "$dist/$path" ] || { fail "missing $path"; return; }
     file -b "$dist/$path" | grep -q "^$kind" || fail "$path is not $kind: $(file -b "$dist/$path")"
     strings -el "$dist/$path" | grep -qxF "Trackpick: the media player's playlist as a shell menu, $platform" ||
         fail "$path: the version resource does not say \"$platform\""
+    local size
+    size=$(stat -c %s "$dist/$path")
+    [ "$size" -le "$size_limit" ] || fail "$path is $size bytes, over the $size_limit allowed"
+    local imports
+    imports=$("$objdump" -p "$dist/$path" | sed -n 's/^\s*DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ')
+    [ "$imports" = "$(tr ' ' '\n' <<<"$expected_imports" | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ')" ] ||
+        fail "$path imports from: $imports(expected: $expected_imports)"
 }
-check_dll bbtrackpick.dll "PE32 executable (DLL)" "for 32-bit shells"
-check_dll x64/bbtrackpick.dll "PE32+ executable (DLL)" "for 64-bit (x64) shells"
+check_dll bbtrackpick.dll "PE32 executable (DLL)" "for 32-bit shells" i686-w64-mingw32-objdump
+check_dll x64/bbtrackpick.dll "PE32+ executable (DLL)" "for 64-bit (x64) shells" x86_64-w64-mingw32-objdump
 
 for text in bbtpick.ini INSTALL.txt; do
     file=$dist/$text

@@ -1,4 +1,5 @@
 #include "WinAmpControl/WinAmpControl_core.h"
+#include "WinAmpControl/playlist_whole.h"
 
 #include <gtest/gtest.h>
 

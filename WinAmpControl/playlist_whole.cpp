@@ -1,0 +1,12 @@
+#include "playlist_whole.h"
+
+#include "WinAmpControl_core.h"
+
+bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry) {
+    PlaylistScan scan;
+    PlaylistScanBegin(&scan, n);
+    PlaylistScanFeed(&scan, data, size);
+    if (!PlaylistScanFinish(&scan)) return false;
+    entry->assign(scan.entry, scan.entry_length);
+    return true;
+}
