@@ -5,8 +5,13 @@
 // the moment they are made until they are released.
 //
 // Control commands (see shell.h): faults arm, faults arm-load, faults reset,
-// faults icon, fail NAME K, fail NAME all, fail none, counts. NAME is one of the wrapped
-// functions, or "memory" for malloc, calloc and realloc counted as one.
+// faults icon, faults guard on|off, fail NAME K, fail NAME all, fail none,
+// counts. NAME is one of the wrapped functions, or "memory" for malloc,
+// calloc and realloc counted as one.
+//
+// With "faults guard on" every block the plug-in allocates ends exactly where
+// a no-access page begins, so that a write or read even one byte past it
+// faults at once instead of landing in the heap's slack.
 #include "shell.h"
 
 #include <shellapi.h>
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -77,6 +83,43 @@ std::unordered_set<void*> live_blocks;
 
 HMODULE plugin_module = nullptr;
 bool arm_at_load = false;
+
+// ---- Guarded blocks ----------------------------------------------------------
+
+bool guard_blocks = false;
+struct GuardedBlock {
+    void* region;  // from VirtualAlloc: the pages of the block, then the guard page
+    size_t size;
+};
+std::map<void*, GuardedBlock> guarded;  // by the block's address
+
+// A block of `size` bytes whose last byte is the last one before a
+// no-access page; null when the system has no room.
+void* GuardedAllocate(size_t size) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const size_t page = system.dwPageSize;
+    if (size > (static_cast<size_t>(-1) / 2)) return nullptr;
+    size_t data_pages = (size + page - 1) / page;
+    if (data_pages == 0) data_pages = 1;
+    size_t total = (data_pages + 1) * page;
+    auto* region = static_cast<unsigned char*>(VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (region == nullptr) return nullptr;
+    DWORD old_protection = 0;
+    VirtualProtect(region + data_pages * page, page, PAGE_NOACCESS, &old_protection);
+    void* block = region + data_pages * page - size;
+    guarded[block] = GuardedBlock{region, size};
+    return block;
+}
+
+// Releases a guarded block; false when `block` is not one.
+bool GuardedFree(void* block) {
+    auto found = guarded.find(block);
+    if (found == guarded.end()) return false;
+    VirtualFree(found->second.region, 0, MEM_RELEASE);
+    guarded.erase(found);
+    return true;
+}
 
 bool IsMemory(int function) {
     return function == kMalloc || function == kCalloc || function == kRealloc;
@@ -333,7 +376,8 @@ void* __cdecl WrapMalloc(size_t size) {
         errno = ENOMEM;
         return nullptr;
     }
-    void* block = Real<void* (*)(size_t)>(kMalloc)(size);
+    void* block = guard_blocks ? GuardedAllocate(size) : Real<void* (*)(size_t)>(kMalloc)(size);
+    if (block == nullptr && guard_blocks) errno = ENOMEM;
     if (block != nullptr) {
         KeepLastError keep;
         live_blocks.insert(block);
@@ -346,7 +390,13 @@ void* __cdecl WrapCalloc(size_t count, size_t size) {
         errno = ENOMEM;
         return nullptr;
     }
-    void* block = Real<void* (*)(size_t, size_t)>(kCalloc)(count, size);
+    void* block = nullptr;
+    if (!guard_blocks) {
+        block = Real<void* (*)(size_t, size_t)>(kCalloc)(count, size);
+    } else if (size == 0 || count <= static_cast<size_t>(-1) / size) {
+        block = GuardedAllocate(count * size);  // VirtualAlloc's pages come zeroed
+    }
+    if (block == nullptr && guard_blocks) errno = ENOMEM;
     if (block != nullptr) {
         KeepLastError keep;
         live_blocks.insert(block);
@@ -360,7 +410,25 @@ void* __cdecl WrapRealloc(void* old_block, size_t size) {
         errno = ENOMEM;
         return nullptr;
     }
-    void* block = Real<void* (*)(void*, size_t)>(kRealloc)(old_block, size);
+    void* block = nullptr;
+    auto old_guarded = guarded.find(old_block);
+    if (guard_blocks || old_guarded != guarded.end()) {
+        // A guarded block grows into a new guarded one; a size of 0 frees it.
+        if (size > 0) {
+            block = GuardedAllocate(size);
+            if (block == nullptr) errno = ENOMEM;
+        }
+        if (block != nullptr && old_block != nullptr) {
+            size_t old_size = old_guarded != guarded.end() ? old_guarded->second.size : 0;
+            if (old_guarded == guarded.end()) old_size = _msize(old_block);
+            std::memcpy(block, old_block, old_size < size ? old_size : size);
+        }
+        if (old_block != nullptr && (block != nullptr || size == 0)) {
+            if (!GuardedFree(old_block)) Real<void (*)(void*)>(kFree)(old_block);
+        }
+    } else {
+        block = Real<void* (*)(void*, size_t)>(kRealloc)(old_block, size);
+    }
     KeepLastError keep;
     if (block != nullptr || size == 0) {
         if (old_block != nullptr) live_blocks.erase(old_block);
@@ -374,6 +442,7 @@ void __cdecl WrapFree(void* block) {
     {
         KeepLastError keep;
         if (block != nullptr) live_blocks.erase(block);
+        if (GuardedFree(block)) return;
     }
     Real<void (*)(void*)>(kFree)(block);
 }
@@ -614,6 +683,10 @@ bool RunFaultCommand(const std::string& word, const std::string& rest, HMODULE l
         char text[32];
         std::snprintf(text, sizeof(text), "%llX", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(icon)));
         LogLine({"icon", text});
+        return true;
+    }
+    if (word == "faults" && (rest == "guard on" || rest == "guard off")) {
+        guard_blocks = rest == "guard on";
         return true;
     }
     if (word == "fail") return SetFailure(rest);

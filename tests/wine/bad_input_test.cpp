@@ -442,6 +442,17 @@ const BadInput kRows[] = {
          return CommandRow("@@@" + std::string(1 << 20, '0') + "2",
                            {kStop, "send WM_USER 1 121", kLength, kStatus, kPlay});
      }},
+    // The plug-in copies a text of up to 63 bytes on its stack, a longer one
+    // to the heap: the lengths at the edge, each played in full.
+    {"BroadcastOf63Bytes", [](const Library&) {
+         return CommandRow("@@@" + std::string(59, '0') + "2", {kStop, "send WM_USER 1 121", kLength, kStatus, kPlay});
+     }},
+    {"BroadcastOf64Bytes", [](const Library&) {
+         return CommandRow("@@@" + std::string(60, '0') + "2", {kStop, "send WM_USER 1 121", kLength, kStatus, kPlay});
+     }},
+    {"BroadcastOf65Bytes", [](const Library&) {
+         return CommandRow("@@@" + std::string(61, '0') + "2", {kStop, "send WM_USER 1 121", kLength, kStatus, kPlay});
+     }},
     {"BroadcastWithSuperscriptDigit", [](const Library&) { return CommandRow("@@@\xB2", {}); }},
     {"BroadcastWithHighByteAfterCommand", [](const Library&) { return CommandRow("@bbtrackpickactivate\xA0", {}); }},
     {"BroadcastOfNullPointer", [](const Library&) {
@@ -507,6 +518,10 @@ TEST_P(BadInputTest, GivesItsFallbackAndThePluginGoesOn) {
     Shell shell;
     ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir, s.ini.empty() ? nullptr : s.ini.c_str()),
                             std::string(), lib.shell_folder));
+    // Every block the plug-in allocates from here on ends at a no-access
+    // page: one byte written or read past it ends the shell.
+    ASSERT_TRUE(shell.Command("faults arm"));
+    ASSERT_TRUE(shell.Command("faults guard on"));
 
     shell.Mark("row");
     shell.Command(s.command);

@@ -34,21 +34,7 @@ const char* const kFailable[] = {
     "SendMessageTimeoutA", "PostMessageA",  "FindWindowA",        "MessageBoxA",     "Shell_NotifyIconA",
     "malloc",           "calloc",           "realloc"};
 
-using Counts = std::map<std::string, long>;
-
-// "counts<TAB>NAME=N NAME=N ..."
-Counts ParseCounts(const std::string& line) {
-    Counts counts;
-    std::string pairs = line.substr(line.find('\t') + 1) + " ";
-    size_t start = 0;
-    for (size_t blank = pairs.find(' '); blank != std::string::npos; blank = pairs.find(' ', start)) {
-        std::string pair = pairs.substr(start, blank - start);
-        size_t equals = pair.find('=');
-        if (equals != std::string::npos) counts[pair.substr(0, equals)] = std::atol(pair.c_str() + equals + 1);
-        start = blank + 1;
-    }
-    return counts;
-}
+using bench::Counts;
 
 bool StartsWith(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
@@ -122,20 +108,15 @@ struct Bench {
         if (!shell.Start(dir, std::string())) return false;
         shell.Command("load " + dll);
         shell.Command("faults arm");
+        // Every block ends at a no-access page: one byte past it ends the shell.
+        shell.Command("faults guard on");
         return bench::HasLine(shell.Log(), "loaded\tbbtrackpick.dll\tok");
     }
     void Begin() {
         shell.Command("begin");
         plugin_window = bench::FindPluginWindow();
     }
-    Counts ReadCounts() {
-        shell.Command("counts");
-        std::vector<std::string> log = shell.Log();
-        for (auto it = log.rbegin(); it != log.rend(); ++it) {
-            if (StartsWith(*it, "counts\t")) return ParseCounts(*it);
-        }
-        return Counts();
-    }
+    Counts ReadCounts() { return shell.ReadCounts(); }
     TempDir dir;
     std::string music;
     std::vector<std::string> tracks;
@@ -153,10 +134,6 @@ struct Bench {
 struct Scenario {
     const char* name;
     bool begun;  // the plug-in runs before the command
-    // A load and unload leaves the 32-bit unwinder's lock, one small block
-    // the runtime never frees (docs/robustness.md): a faulted load may leave
-    // no more than the clean one did.
-    bool unloads;
     std::function<void(Bench&)> run;
     std::function<void(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault)> check;
 };
@@ -383,8 +360,6 @@ std::map<std::string, std::map<std::string, Tally>> figures;  // scenario -> fun
 
 class FaultLoop : public testing::Test {
 protected:
-    long unload_blocks_ = 0;  // what the last clean run left: 0 but for loads
-
     // Runs the scenario once; gives the counts and checks what it left.
     Counts RunOnce(Bench& b, const Scenario& s, const std::string& fault, bool* crashed) {
         b.shell.Command("faults reset");
@@ -399,8 +374,7 @@ protected:
         SCOPED_TRACE(std::string(s.name) + (fault.empty() ? std::string(", no fault") : ", fail " + fault));
         EXPECT_EQ(counts["handles"], 0) << "file handles left open";
         EXPECT_EQ(counts["keys"], 0) << "registry keys left open";
-        if (fault.empty()) unload_blocks_ = s.unloads ? counts["blocks"] : 0;
-        EXPECT_LE(counts["blocks"], unload_blocks_) << "heap blocks left allocated";
+        EXPECT_EQ(counts["blocks"], 0) << "heap blocks left allocated";
         EXPECT_EQ(counts["exceptions"], 0) << "last: code " << std::hex << counts["exception_code"] << " at +"
                                            << counts["exception_offset"];
         EXPECT_EQ(counts["window"], 0 + (s.begun ? 1 : 0));
@@ -429,7 +403,7 @@ protected:
             }
             tally->injected += counts["injected"];
             tally->handles += counts["handles"] + counts["keys"];
-            tally->blocks += counts["blocks"] - std::min(counts["blocks"], unload_blocks_);
+            tally->blocks += counts["blocks"];
             EXPECT_GE(counts["injected"], 1) << s.name << ": fail " << fault << " met no call";
             // Once the faults stop, the same command gives the full result.
             SCOPED_TRACE(std::string("after fail ") + fault);
@@ -448,12 +422,12 @@ protected:
     }
 };
 
-const Scenario kStartStop{"start-stop", false, false, RunStartStop, CheckStartStop};
-const Scenario kPlaylistMenu{"playlist-menu", true, false, RunPlaylistMenu, CheckPlaylistMenu};
-const Scenario kEntry{"entry-command", true, false, RunEntry, CheckEntry};
-const Scenario kTrayPress{"tray-press", true, false, RunTrayPress, CheckTrayPress};
-const Scenario kAbout{"about-box", true, false, RunAbout, CheckAbout};
-const Scenario kLoad{"load", false, true, RunLoad, CheckLoad};
+const Scenario kStartStop{"start-stop", false, RunStartStop, CheckStartStop};
+const Scenario kPlaylistMenu{"playlist-menu", true, RunPlaylistMenu, CheckPlaylistMenu};
+const Scenario kEntry{"entry-command", true, RunEntry, CheckEntry};
+const Scenario kTrayPress{"tray-press", true, RunTrayPress, CheckTrayPress};
+const Scenario kAbout{"about-box", true, RunAbout, CheckAbout};
+const Scenario kLoad{"load", false, RunLoad, CheckLoad};
 
 TEST_F(FaultLoop, StartAndStop) { Loop(kStartStop); }
 TEST_F(FaultLoop, PlaylistMenu) { Loop(kPlaylistMenu); }

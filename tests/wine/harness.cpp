@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace bench {
@@ -310,6 +311,26 @@ std::vector<std::string> Shell::LogSince(const std::string& label) const {
 
 void Shell::Mark(const std::string& label) {
     Command("mark " + label);
+}
+
+Counts Shell::ReadCounts() {
+    Command("counts");
+    std::vector<std::string> log = Log();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (it->compare(0, 7, "counts\t") != 0) continue;
+        // "counts<TAB>NAME=N NAME=N ..."
+        Counts counts;
+        std::string pairs = it->substr(7) + " ";
+        size_t start = 0;
+        for (size_t blank = pairs.find(' '); blank != std::string::npos; blank = pairs.find(' ', start)) {
+            std::string pair = pairs.substr(start, blank - start);
+            size_t equals = pair.find('=');
+            if (equals != std::string::npos) counts[pair.substr(0, equals)] = std::atol(pair.c_str() + equals + 1);
+            start = blank + 1;
+        }
+        return counts;
+    }
+    return Counts();
 }
 
 bool Shell::Quit() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ std::string MakePluginFolder(const TempDir& dir, const char* ini = nullptr,
                              const std::string& name = "plugins", const std::string& dll_name = "bbtrackpick.dll");
 
 // The stand-in shell, started with the plug-in at `dll`.
+using Counts = std::map<std::string, long>;
+
 struct Shell {
     Shell() = default;
     ~Shell();
@@ -89,6 +92,9 @@ struct Shell {
     // Log lines after the last "mark<TAB>label" line.
     std::vector<std::string> LogSince(const std::string& label) const;
     void Mark(const std::string& label);
+    // The fault wrappers' "counts": calls per function and what the plug-in
+    // holds (handles, keys, blocks, ...); empty when the shell logs none.
+    std::map<std::string, long> ReadCounts();
     bool Quit();  // ends the plug-ins and the shell; true when it exited
     HWND window = nullptr;
     std::string log_path;

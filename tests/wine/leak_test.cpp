@@ -234,19 +234,36 @@ TEST(Leaks, AHundredStopsAndStartsLeaveTheShellAsItWas) {
     run.ExpectAWholeMenu();
 }
 
-// The DLL's statically linked runtime is set up anew at every load: what it
-// takes from the shell (the unwinder's registration, the exception reserve)
-// must be given back at every unload.
+// Each load is watched from before its DllMain: after a hundred loads and
+// unloads nothing of the plug-in's is left, not a file handle, registry key
+// or heap block.
 TEST(Leaks, AHundredUnloadsAndLoadsLeaveTheShellAsItWas) {
     LongRun run;
     ASSERT_TRUE(run.started);
     StopStartCycles(run, true, 10);
     Usage before = Measure(run.shell);
-    StopStartCycles(run, true, 100);
+    run.shell.Command("faults reset");
+    for (int i = 0; i < 100; ++i) {
+        run.shell.Command("unload");
+        run.shell.Command("faults arm-load");
+        run.shell.Command("load " + run.dll);
+        run.shell.Command("begin");
+        run.shell.Command("broadcast @bbtrackpickactivate");
+    }
+    run.shell.Command("unload");
+    bench::Counts left = run.shell.ReadCounts();
+    ASSERT_FALSE(left.empty()) << "the shell gave no counts";
+    EXPECT_GE(left["CreateFileA"], 100) << "the loads were not all watched";
+    EXPECT_EQ(left["handles"], 0) << "file handles of the plug-in's left open";
+    EXPECT_EQ(left["keys"], 0) << "registry keys of the plug-in's left open";
+    EXPECT_EQ(left["blocks"], 0) << "heap blocks of the plug-in's left allocated";
+    EXPECT_EQ(left["exceptions"], 0);
+    run.shell.Command("load " + run.dll);
+    run.shell.Command("begin");
     Usage after = Measure(run.shell);
     Report("100 unloads and loads", before, after);
     ExpectNoGrowth(before, after);
-    ExpectEveryStartRegistered(run, 1 + 10 + 100);
+    ExpectEveryStartRegistered(run, 1 + 10 + 100 + 1);
     run.ExpectAWholeMenu();
 }
 

@@ -2,6 +2,8 @@
 // window's messages and the broadcast commands, against the stand-in player.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -294,7 +296,12 @@ TEST(About, ShowsSevenLinesOwnedByThePluginWindowAndNothingElse) {
     HWND box = FindAboutBox();
     EXPECT_EQ(GetWindow(box, GW_OWNER), run.plugin);
 
-    std::string text = LongestStaticText(box);
+    // The box is found as soon as it exists; its text may come a moment later.
+    std::string text;
+    bench::WaitFor([&] {
+        text = LongestStaticText(box);
+        return !text.empty();
+    });
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t at; (at = text.find("\n\r", start)) != std::string::npos; start = at + 2) {
@@ -476,6 +483,10 @@ TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
         {"a playlist menu at once", 0, 3, "@bbtrackpickactivate", 2, {kIsRunning}, 0},
         // The position, asked once per item, hangs: still three items.
         {"a playlist menu midway", 3, 3, "@bbtrackpickactivate", 3, {kIsRunning, kWritePlaylist, kLength}, 3},
+        // Ten items: once the first position query has waited out its limit,
+        // the system refuses the others at once, so the whole menu takes
+        // about one limit; a wait per item would take ten.
+        {"a ten-item menu midway", 3, 10, "@bbtrackpickactivate", 1, {kIsRunning, kWritePlaylist, kLength}, 10},
     };
     for (const HungCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,7 +497,10 @@ TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
         ASSERT_TRUE(bench::InstallPlayer(run.dir.path));
         run.shell.Mark("hung");
         const DWORD bound = c.waiting_queries * kPlayerReplyTimeoutMs + kHungMarginMs;
+        const DWORD start = GetTickCount();
         const bool answered = run.shell.Command(std::string("broadcast ") + c.command, bound);
+        std::printf("[ figures  ] %s: the shell answered after %lu ms (bound %lu ms)\n", c.name,
+                    static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(bound));
         EXPECT_TRUE(answered) << "the shell was blocked for over " << bound << " ms";
         std::vector<std::string> log = run.shell.LogSince("hung");
         std::vector<std::string> messages = run.player.Messages();

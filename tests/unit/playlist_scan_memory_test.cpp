@@ -1,0 +1,80 @@
+// The playlist scan when the heap refuses to grow the entry. Built into its
+// own program, whose calls to realloc go through __wrap_realloc below
+// (-Wl,--wrap=realloc), so that a chosen growth can fail.
+#include "WinAmpControl/WinAmpControl_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+extern "C" void* __real_realloc(void* block, size_t size);
+
+namespace {
+
+int reallocs_seen = 0;
+int realloc_to_fail = 0;  // the k-th call from arming (from 1); 0: none
+
+}  // namespace
+
+extern "C" void* __wrap_realloc(void* block, size_t size) {
+    if (realloc_to_fail != 0 && ++reallocs_seen == realloc_to_fail) return nullptr;
+    return __real_realloc(block, size);
+}
+
+namespace {
+
+struct FailingGrowth {
+    explicit FailingGrowth(int k) {
+        reallocs_seen = 0;
+        realloc_to_fail = k;
+    }
+    ~FailingGrowth() { realloc_to_fail = 0; }
+};
+
+// Entry 2, 400 bytes, arrives in two reads of which each holds half: the
+// entry grows at each.
+struct Case {
+    const char* name;
+    int failing_growth;  // 0: none
+    bool found;
+};
+
+TEST(PlaylistScanMemory, AnEntryThatCannotGrowIsUnreadableNotCut) {
+    const std::string line(400, 'x');
+    const std::string first = "one\n" + line.substr(0, 200);
+    const std::string second = line.substr(200) + "\nthree\n";
+    const Case cases[] = {
+        {"every growth succeeds", 0, true},
+        {"the first growth fails", 1, false},
+        {"the second growth fails", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingGrowth failing(c.failing_growth);
+        PlaylistScan scan;
+        PlaylistScanBegin(&scan, 2);
+        EXPECT_FALSE(PlaylistScanFeed(&scan, first.data(), first.size()));
+        EXPECT_TRUE(PlaylistScanFeed(&scan, second.data(), second.size()));
+        EXPECT_EQ(reallocs_seen, c.failing_growth == 0 ? 0 : c.failing_growth) << "growths before the failure";
+        ASSERT_EQ(PlaylistScanFinish(&scan), c.found);
+        if (c.found) EXPECT_EQ(std::string(scan.entry, scan.entry_length), line);
+    }
+}
+
+// After a lost entry the same scan object finds the next one whole.
+TEST(PlaylistScanMemory, TheNextScanAfterALostEntryIsWhole) {
+    PlaylistScan scan;
+    {
+        FailingGrowth failing(1);
+        PlaylistScanBegin(&scan, 1);
+        PlaylistScanFeed(&scan, "lost\n", 5);
+        EXPECT_FALSE(PlaylistScanFinish(&scan));
+    }
+    PlaylistScanBegin(&scan, 2);
+    PlaylistScanFeed(&scan, "a\nfound\n", 8);
+    ASSERT_TRUE(PlaylistScanFinish(&scan));
+    EXPECT_EQ(std::string(scan.entry, scan.entry_length), "found");
+}
+
+}  // namespace
