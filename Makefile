@@ -6,6 +6,9 @@
 #   make test     run every test: native (sanitized) and under Wine, both DLLs
 #   make setup    install what is missing (Debian packages)
 
+#   V=1 make ...  show every command's output (by default each stage prints
+#                 one line and keeps its output in build/logs/)
+
 JOBS ?= $(shell nproc)
 WIN_BUILD := build/win
 WIN64_BUILD := build/win64
@@ -13,9 +16,10 @@ NATIVE_BUILD := build/native
 BENCH_BUILD := build/bench
 VERSION := $(shell sed -n 's/^\#define TRACKPICK_VERSION "\(.*\)"/\1/p' plugin/identity.h)
 ZIP := bbtrackpick-$(VERSION).zip
+STAGE := scripts/stage.sh
 
 .PHONY: all dist setup windows windows32 windows64 native test test-native test-wine test-wine32 test-wine64 \
-	demo fuzz bench clean
+	run-wine32 run-wine64 demo fuzz bench clean
 
 all: dist
 
@@ -23,14 +27,16 @@ setup:
 	@scripts/setup.sh
 
 windows32: setup
-	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(WIN_BUILD) -j $(JOBS)
+	@$(STAGE) build-win32 "built the 32-bit tree ($(WIN_BUILD))" sh -c '\
+		cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release && \
+		cmake --build $(WIN_BUILD) -j $(JOBS)'
 
 # The 64-bit tree's tests drive the 32-bit tree's stand-in player.
 windows64: setup windows32
-	@cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-		-DTRACKPICK_PLAYER32_EXE=$(abspath $(WIN_BUILD))/standins/player/standin_player.exe >/dev/null
-	@cmake --build $(WIN64_BUILD) -j $(JOBS)
+	@$(STAGE) build-win64 "built the 64-bit tree ($(WIN64_BUILD))" sh -c '\
+		cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+			-DTRACKPICK_PLAYER32_EXE=$(abspath $(WIN_BUILD))/standins/player/standin_player.exe && \
+		cmake --build $(WIN64_BUILD) -j $(JOBS)'
 
 windows: windows32 windows64
 
@@ -47,20 +53,34 @@ dist: windows
 		"bbtpick.ini, INSTALL.txt, $(ZIP)"
 
 native: setup
-	@cmake -S . -B $(NATIVE_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(NATIVE_BUILD) -j $(JOBS)
+	@$(STAGE) build-native "built the native tree with sanitizers ($(NATIVE_BUILD))" sh -c '\
+		cmake -S . -B $(NATIVE_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug && \
+		cmake --build $(NATIVE_BUILD) -j $(JOBS)'
 
 test-native: native
-	@ctest --test-dir $(NATIVE_BUILD) -j $(JOBS) --output-on-failure
+	@$(STAGE) test-native "ran the native tests" ctest --test-dir $(NATIVE_BUILD) -j $(JOBS) --output-on-failure
 
-# Each tree in its own Wine prefix, display and wineserver.
+# Each Wine test runs in its own copy of its tree's prefix, with its own
+# display and wineserver (TRACKPICK_WINE_ISOLATE=1), so the tests of a tree
+# run side by side, and so do the two trees.
+run-wine32:
+	@$(STAGE) prefix-win32 "made the 32-bit Wine prefix (build/wineprefix)" scripts/wine-prefix.sh
+	@TRACKPICK_WINE_ISOLATE=1 $(STAGE) test-wine32 "ran the 32-bit DLL's tests under Wine" \
+		ctest --test-dir $(WIN_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+run-wine64:
+	@TRACKPICK_ARCH=x64 $(STAGE) prefix-win64 "made the 64-bit Wine prefix (build/wineprefix64)" scripts/wine-prefix.sh
+	@TRACKPICK_ARCH=x64 TRACKPICK_WINE_ISOLATE=1 $(STAGE) test-wine64 "ran the 64-bit DLL's tests under Wine" \
+		ctest --test-dir $(WIN64_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
 test-wine32: dist
-	@scripts/wine-session.sh ctest --test-dir $(WIN_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+	@$(MAKE) --no-print-directory run-wine32
 
 test-wine64: dist
-	@TRACKPICK_ARCH=x64 scripts/wine-session.sh ctest --test-dir $(WIN64_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+	@$(MAKE) --no-print-directory run-wine64
 
-test-wine: test-wine32 test-wine64
+test-wine: dist
+	@$(MAKE) --no-print-directory -j 2 run-wine32 run-wine64
 
 test: test-native test-wine
 
@@ -74,8 +94,10 @@ fuzz: native
 	@scripts/fuzz.sh $(FUZZ_SECONDS) $(NATIVE_BUILD)
 
 bench: setup dist
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DTRACKPICK_SANITIZE=OFF >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@$(STAGE) build-bench "built the benchmark tree ($(BENCH_BUILD))" sh -c '\
+		cmake -S . -B $(BENCH_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DTRACKPICK_SANITIZE=OFF && \
+		cmake --build $(BENCH_BUILD) -j $(JOBS)'
+
 	@scripts/bench.sh $(BENCH_BUILD)
 
 clean:

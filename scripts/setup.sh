@@ -3,6 +3,7 @@
 # Checks each tool first, so a ready machine passes in a moment.
 set -eu
 
+stage=$(dirname "$0")/stage.sh
 missing=()
 need_i386=0
 
@@ -43,9 +44,8 @@ make_japanese_locale() {
         echo "setup: run as root:  echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen && locale-gen" >&2
         return 1
     fi
-    echo "setup: generating the ja_JP.UTF-8 locale"
     grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
-    locale-gen >/dev/null
+    "$stage" setup-locale "generated the ja_JP.UTF-8 locale" locale-gen
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -60,9 +60,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "setup: run as root:  $command" >&2
     exit 1
 fi
-echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 if [ $need_i386 -eq 1 ]; then dpkg --add-architecture i386; fi
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+"$stage" setup-apt "installed ${missing[*]}" \
+    sh -c 'apt-get update -q && apt-get install -y -q --no-install-recommends "$@"' apt "${missing[@]}" || exit 1
 make_japanese_locale

@@ -24,26 +24,34 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe
 
 trackpick_started_xvfb=""
 
-# Starts Xvfb on a free display number when there is no display.
+# Starts Xvfb when there is no display. Xvfb picks a free display number
+# itself and writes it to the file given (-displayfd) once it is ready. Two
+# servers starting at the same moment can both take one number (the later
+# one then replaces the other's socket), so starts side by side take turns.
 trackpick_start_display() {
     [ -n "${DISPLAY:-}" ] && return 0
-    local n
-    for n in $(seq 90 190); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        local pid=$!
-        local tries
-        for tries in $(seq 1 50); do
-            [ -e "/tmp/.X11-unix/X$n" ] && break
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-            export DISPLAY=":$n"
-            trackpick_started_xvfb=$pid
-            return 0
-        fi
+    local number_file
+    number_file=$(mktemp)
+    exec 8>"${TMPDIR:-/tmp}/trackpick-xvfb-$(id -u).lock"
+    flock 8
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 8>&- &
+    local pid=$!
+    local tries
+    for tries in $(seq 1 100); do
+        grep -q '^[0-9]' "$number_file" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
     done
+    exec 8>&-
+    local number
+    number=$(head -n 1 "$number_file" 2>/dev/null | tr -cd '0-9')
+    rm -f "$number_file"
+    if [ -n "$number" ] && kill -0 "$pid" 2>/dev/null; then
+        export DISPLAY=":$number"
+        trackpick_started_xvfb=$pid
+        return 0
+    fi
+    kill "$pid" 2>/dev/null
     echo "wine: could not start Xvfb" >&2
     return 1
 }
@@ -53,13 +61,40 @@ trackpick_start_display() {
 # dialog (a crash ends the test instead of waiting).
 trackpick_make_prefix() {
     [ -f "$WINEPREFIX/.trackpick-ready" ] && return 0
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    # Runs started side by side make it once.
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    if [ -f "$WINEPREFIX/.trackpick-ready" ]; then
+        exec 9>&-
+        return 0
+    fi
     mkdir -p "$WINEPREFIX"
-    "$TRACKPICK_WINE" wineboot -i >/dev/null 2>&1
-    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
-    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w
+    # The lock's descriptor is not handed to Wine's long-lived processes.
+    "$TRACKPICK_WINE" wineboot -i >/dev/null 2>&1 9>&-
+    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 9>&-
+    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1 9>&-
+    "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&-
+    wineserver -w 9>&-
     touch "$WINEPREFIX/.trackpick-ready"
+    exec 9>&-
+}
+
+trackpick_isolated_dir=""
+
+# Gives this run a desktop of its own: a copy of the prepared prefix (its
+# own registry, wineserver, tray, hotkeys and window list) and its own Xvfb,
+# so that tests pressing keys or looking for the player's window never meet
+# another test's. The copy is removed by trackpick_wine_cleanup.
+trackpick_wine_isolate() {
+    unset DISPLAY
+    trackpick_start_display || return 1
+    trackpick_make_prefix || return 1
+    mkdir -p "$TRACKPICK_ROOT/build/wine-runs"
+    trackpick_isolated_dir=$(mktemp -d "$TRACKPICK_ROOT/build/wine-runs/run.XXXXXX") || return 1
+    cp -a "$WINEPREFIX" "$trackpick_isolated_dir/prefix" || return 1
+    # Scripts run inside (sourcing this file again) keep to the copy.
+    export WINEPREFIX=$trackpick_isolated_dir/prefix TRACKPICK_WINEPREFIX=$trackpick_isolated_dir/prefix
 }
 
 trackpick_wine_prepare() {
@@ -67,9 +102,15 @@ trackpick_wine_prepare() {
     trackpick_make_prefix
 }
 
-# Stops the prefix's wineserver and the Xvfb this script started, by its id.
+# Stops the prefix's wineserver and the Xvfb this script started, by its id,
+# and removes an isolated run's copy of the prefix.
 trackpick_wine_cleanup() {
     wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$trackpick_isolated_dir" ]; then
+        wineserver -w >/dev/null 2>&1 || true
+        rm -rf "$trackpick_isolated_dir"
+        trackpick_isolated_dir=""
+    fi
     if [ -n "$trackpick_started_xvfb" ]; then
         kill "$trackpick_started_xvfb" 2>/dev/null || true
         wait "$trackpick_started_xvfb" 2>/dev/null || true

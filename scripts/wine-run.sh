@@ -4,7 +4,12 @@
 # used; on its own it brings up a display if needed and stops everything
 # it started when the program ends.
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
+# With TRACKPICK_WINE_ISOLATE=1 (as `make test` runs ctest) the program gets
+# a session of its own: a copy of the prefix, its own display and wineserver.
 set -u
+if [ "${TRACKPICK_WINE_ISOLATE:-}" = 1 ]; then
+    exec "$(dirname "$0")/wine-session.sh" "$0" "$@"
+fi
 . "$(dirname "$0")/wine-env.sh"
 # Wine's helper processes, started by the first program, inherit its output
 # and would keep a reader such as ctest waiting for ever: the program writes
