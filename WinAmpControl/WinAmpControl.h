@@ -36,5 +36,10 @@ bool ReadPlaylistEntry(int32_t n, char** path);
 // Reads the trailer of a track file into *tag; on false *tag is cleared.
 bool ReadTrackTag(const char* path, TrackTag* tag);
 
+// Reads what the best caption needs of a track file: the artist and title
+// of its ID3v2 tag and, when that gives neither, its trailer. What cannot be
+// read comes back empty (the trailer cleared). The file is opened once.
+void ReadTrackTags(const char* path, Id3v2Texts* id3v2, TrackTag* trailer);
+
 // True when `path` names an existing file (a folder does not count).
 bool FileExists(const char* path);

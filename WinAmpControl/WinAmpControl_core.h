@@ -87,3 +87,46 @@ void ClearTrackTag(TrackTag* tag);
 // them into *tag (Genre capped at 126) and returns true; otherwise clears
 // *tag and returns false.
 bool TrackTagFromTrailer(const unsigned char* trailer, TrackTag* tag);
+
+// ---- ID3v2 tags -----------------------------------------------------------
+
+// A track file as the tag reader sees it. `read` reads up to `size` bytes at
+// `offset` from the file's start into `buffer` and gives how many came (0 on
+// a failure).
+struct TagFile {
+    void* context;
+    size_t (*read)(void* context, uint64_t offset, unsigned char* buffer, size_t size);
+    uint64_t size;  // the file's size in bytes
+};
+
+// What one file may cost, whatever its tag says.
+constexpr uint64_t kTagReadLimit = 1 << 20;  // bytes read
+constexpr int kTagReadCalls = 32;            // calls of TagFile::read
+constexpr size_t kTextFrameLimit = 64 * 1024;  // a larger artist or title frame is ignored
+
+// A caption field is at most 128 bytes of the system's code page, so at most
+// 128 characters of it are ever needed.
+constexpr size_t kTagFieldLimit = 128;
+
+// One text field of a tag as Unicode code points: the first value of its
+// frame, control characters (below 32) turned into blanks, leading blanks
+// dropped, at most kTagFieldLimit of them; U+FFFD stands for each invalid
+// sequence. `count` 0: the field is absent (or empty, or all blanks).
+struct TagText {
+    uint32_t points[kTagFieldLimit];
+    size_t count;
+};
+
+struct Id3v2Texts {
+    TagText artist;  // TPE1 (TP1 in version 2.2)
+    TagText title;   // TIT2 (TT2)
+};
+
+// Reads the artist and title of the ID3v2 tag (versions 2.2 to 2.4) at the
+// start of the file. Both come back empty when the file has no such tag or
+// it cannot be read; what was read before a bad frame or a failed read
+// stands. `work` is a buffer of kTagWorkSize bytes for the reader's use
+// (the caller's, so that the reader allocates nothing but for a
+// whole-tag-unsynchronised tag, which it reads whole, on the C heap).
+constexpr size_t kTagWorkSize = kTextFrameLimit + 32;
+void ReadId3v2Texts(const TagFile& file, unsigned char* work, Id3v2Texts* texts);

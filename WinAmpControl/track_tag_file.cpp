@@ -1,5 +1,7 @@
 #include "WinAmpControl.h"
 
+#include <cstdlib>
+
 bool ReadTrackTag(const char* path, TrackTag* tag) {
     ClearTrackTag(tag);
     if (!FileExists(path)) return false;
@@ -24,4 +26,49 @@ bool ReadTrackTag(const char* path, TrackTag* tag) {
     CloseHandle(file);
     if (!read_ok) return false;
     return TrackTagFromTrailer(trailer, tag);
+}
+
+namespace {
+
+// Reads at an offset of an open file: the tag reader's view of it.
+size_t ReadAt(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
+    HANDLE file = static_cast<HANDLE>(context);
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (size > 0xFFFFFFFFu || !SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return 0;
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+    return got;
+}
+
+}  // namespace
+
+void ReadTrackTags(const char* path, Id3v2Texts* id3v2, TrackTag* trailer) {
+    id3v2->artist.count = 0;
+    id3v2->title.count = 0;
+    ClearTrackTag(trailer);
+    if (!FileExists(path)) return;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER size = {};
+    // Only disk files have tags; a device or pipe name would block or never end.
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        TagFile tag_file = {file, ReadAt, static_cast<uint64_t>(size.QuadPart)};
+        // The reader's buffer; without one the trailer is still read.
+        auto* work = static_cast<unsigned char*>(std::malloc(kTagWorkSize));
+        if (work != nullptr) {
+            ReadId3v2Texts(tag_file, work, id3v2);
+            std::free(work);
+        }
+        const bool from_id3v2 = id3v2->artist.count > 0 || id3v2->title.count > 0;
+        if (!from_id3v2 && size.QuadPart >= static_cast<LONGLONG>(kTrailerSize)) {
+            unsigned char bytes[kTrailerSize];
+            if (ReadAt(file, static_cast<uint64_t>(size.QuadPart) - kTrailerSize, bytes, sizeof(bytes)) ==
+                sizeof(bytes)) {
+                TrackTagFromTrailer(bytes, trailer);
+            }
+        }
+    }
+    CloseHandle(file);
 }

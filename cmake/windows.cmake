@@ -7,8 +7,9 @@ set(TRACKPICK_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
 # The DLL's code, the portable core as linked into it included, carries no
 # C++ runtime: no exceptions, no RTTI, and on 32-bit no unwind tables (x64
-# keeps its SEH tables, which the platform's stack walk needs).
-set(TRACKPICK_DLL_FLAGS -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
+# keeps its SEH tables, which the platform's stack walk needs). -O2 over the
+# release build's -O3: the same speed for this code at a smaller size.
+set(TRACKPICK_DLL_FLAGS -O2 -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     list(APPEND TRACKPICK_DLL_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables)
 endif()

@@ -9,7 +9,66 @@ size_t FieldTextLength(const char* field) {
     return zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - field) : kFieldWidth;
 }
 
+size_t WithoutTrailingBlanks(const char* text, size_t length) {
+    while (length > 0 && text[length - 1] == ' ') --length;
+    return length;
+}
+
+// "Artist - Title", or the one there is.
+size_t JoinCaption(const char* artist, size_t artist_length, const char* title, size_t title_length,
+                   char (&caption)[kBestCaptionLimit + 1]) {
+    size_t length = 0;
+    std::memcpy(caption, artist, artist_length);
+    length += artist_length;
+    if (artist_length > 0 && title_length > 0) {
+        std::memcpy(caption + length, " - ", 3);
+        length += 3;
+    }
+    std::memcpy(caption + length, title, title_length);
+    length += title_length;
+    caption[length] = '\0';
+    return length;
+}
+
 }  // namespace
+
+size_t TagFieldText(const TagText& field, CharacterEncoder encode, char (&text)[kTagFieldLimit + 1]) {
+    size_t length = 0;
+    for (size_t i = 0; i < field.count && i < kTagFieldLimit; ++i) {
+        char bytes[4];
+        size_t size = encode(field.points[i], bytes);
+        if (size == 0 || size > sizeof(bytes)) {
+            bytes[0] = '?';
+            size = 1;
+        }
+        if (length + size > kTagFieldLimit) break;
+        std::memcpy(text + length, bytes, size);
+        length += size;
+    }
+    length = WithoutTrailingBlanks(text, length);
+    text[length] = '\0';
+    return length;
+}
+
+size_t TrailerFieldText(const char (&field)[kFieldWidth], char (&text)[kTagFieldLimit + 1]) {
+    size_t length = WithoutTrailingBlanks(field, FieldTextLength(field));
+    std::memcpy(text, field, length);
+    text[length] = '\0';
+    return length;
+}
+
+size_t BestTagCaption(const Id3v2Texts& id3v2, const TrackTag& trailer, CharacterEncoder encode,
+                      char (&caption)[kBestCaptionLimit + 1]) {
+    char artist[kTagFieldLimit + 1];
+    char title[kTagFieldLimit + 1];
+    size_t artist_length = TagFieldText(id3v2.artist, encode, artist);
+    size_t title_length = TagFieldText(id3v2.title, encode, title);
+    if (artist_length == 0 && title_length == 0) {
+        artist_length = TrailerFieldText(trailer.Artist, artist);
+        title_length = TrailerFieldText(trailer.Title, title);
+    }
+    return JoinCaption(artist, artist_length, title, title_length, caption);
+}
 
 size_t TagCaption(const TrackTag& tag, char (&caption)[kTagCaptionLimit + 1]) {
     size_t artist = FieldTextLength(tag.Artist);

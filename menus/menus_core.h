@@ -14,5 +14,30 @@ constexpr size_t kTagCaptionLimit = 60;
 // trimmed or converted. Returns the caption's length; 0 means no caption.
 size_t TagCaption(const TrackTag& tag, char (&caption)[kTagCaptionLimit + 1]);
 
+// ---- Captions from the best tag (the Captions=1 setting) -------------------
+
+// "Artist - Title": two fields of at most 128 bytes and the separator.
+constexpr size_t kBestCaptionLimit = kTagFieldLimit + 3 + kTagFieldLimit;
+
+// Writes one character in the system's code page into `bytes` and gives how
+// many bytes it took (1 to 4); a character the code page lacks is one "?".
+using CharacterEncoder = size_t (*)(uint32_t point, char (&bytes)[4]);
+
+// A tag field's text: its characters encoded one by one while they fit in
+// 128 bytes (so a cut never splits a character), then trailing blanks
+// dropped. Gives the length; 0: absent.
+size_t TagFieldText(const TagText& field, CharacterEncoder encode, char (&text)[kTagFieldLimit + 1]);
+
+// A trailer field as stored: its bytes up to the first zero (at most 30),
+// trailing blanks dropped. Gives the length; 0: absent.
+size_t TrailerFieldText(const char (&field)[kFieldWidth], char (&text)[kTagFieldLimit + 1]);
+
+// The caption from the best tag a file has: the ID3v2 artist and title when
+// either is there, else the trailer's; "Artist - Title", or the one that is
+// there alone. Gives the length; 0: neither tag gives one (the caption is
+// then the path).
+size_t BestTagCaption(const Id3v2Texts& id3v2, const TrackTag& trailer, CharacterEncoder encode,
+                      char (&caption)[kBestCaptionLimit + 1]);
+
 // Writes the command of playlist item n: "@@@" then n in decimal.
 void EntryCommand(int32_t n, char (&command)[16]);

@@ -4,12 +4,44 @@
 #include "../bb_sdk/bb_sdk.h"
 #include "menus.h"
 
-void ShowPlaylistMenu() {
+namespace {
+
+// One character in the system's ANSI code page: no best-fit substitutes, one
+// "?" for a character it lacks; a character beyond the 16-bit range (no ANSI
+// code page has one) and an invalid sequence (U+FFFD) are "?" too.
+size_t EncodeAnsiCharacter(uint32_t point, char (&bytes)[4]) {
+    if (point < 0x80) {  // the same byte in every ANSI code page
+        bytes[0] = static_cast<char>(point);
+        return 1;
+    }
+    if (point > 0xFFFF || point == 0xFFFD || (point >= 0xD800 && point <= 0xDFFF)) {
+        bytes[0] = '?';
+        return 1;
+    }
+    const wchar_t wide = static_cast<wchar_t>(point);
+    int size;
+    if (GetACP() == CP_UTF8) {  // takes neither the flag nor a default character
+        size = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, bytes, sizeof(bytes), nullptr, nullptr);
+    } else {
+        size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof(bytes), "?", nullptr);
+    }
+    if (size <= 0) {
+        bytes[0] = '?';
+        return 1;
+    }
+    return static_cast<size_t>(size);
+}
+
+}  // namespace
+
+void ShowPlaylistMenu(CaptionSource source) {
     if (IsPlayerRunning()) WritePlaylistFile();
     HostMenu* menu = MakeNamedMenu("WinAmp's playlist", "Example_IDMain", 1);
     int32_t count = GetPlaylistLength();
     TrackTag tag;
+    Id3v2Texts id3v2;
     char tag_caption[kTagCaptionLimit + 1];
+    char best_caption[kBestCaptionLimit + 1];
     char command[16];
     // A 64-bit counter, so that a length of 2147483647 cannot overflow it.
     for (int64_t item = 1; item <= count; ++item) {
@@ -18,8 +50,14 @@ void ShowPlaylistMenu() {
         char* entry = nullptr;
         ReadPlaylistEntry(n, &entry);
         const char* path = entry != nullptr ? entry : "";
-        ReadTrackTag(path, &tag);
-        const char* caption = TagCaption(tag, tag_caption) > 0 ? tag_caption : path;
+        const char* caption;
+        if (source == CaptionSource::BestTag) {
+            ReadTrackTags(path, &id3v2, &tag);
+            caption = BestTagCaption(id3v2, tag, EncodeAnsiCharacter, best_caption) > 0 ? best_caption : path;
+        } else {
+            ReadTrackTag(path, &tag);
+            caption = TagCaption(tag, tag_caption) > 0 ? tag_caption : path;
+        }
         HostBool checked = GetPlaylistPosition() == n ? 1 : 0;
         EntryCommand(n, command);
         MakeMenuItem(menu, caption, command, checked);

@@ -33,4 +33,6 @@ void LoadSettings() {
     std::memcpy(file + folder_length, kSettingsName, sizeof(kSettingsName));
     PluginSettings.PlayListHotKey = ReadSetting("PlayListHotKey", 123, file);  // F12
     PluginSettings.PlayListMod = ReadSetting("PlayListMod", 1, file);          // Alt
+    // Any value but 1 is the default.
+    PluginSettings.Captions = ReadSetting("Captions", 0, file) == 1 ? 1 : 0;
 }

@@ -29,12 +29,16 @@ void OnCreate(HWND window) {
                    static_cast<UINT>(PluginSettings.PlayListHotKey));
 }
 
+void ShowPlaylist() {
+    ShowPlaylistMenu(PluginSettings.Captions == 1 ? CaptionSource::BestTag : CaptionSource::Trailer);
+}
+
 void RunCommand(HWND window, const char* command, size_t length) {
     if (length == 0) return;
     if (std::strcmp(command, "@aboutbbtrackpick") == 0) {
         ShowAboutBox(window);
     } else if (std::strcmp(command, "@bbtrackpickactivate") == 0) {
-        ShowPlaylistMenu();
+        ShowPlaylist();
     } else if (std::strncmp(command, "@@@", 3) == 0) {
         int32_t n = 0;
         if (ParseInteger(command + 3, length - 3, &n)) PlayTrack(n);
@@ -63,7 +67,7 @@ void Dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         OnCreate(window);
         break;
     case WM_HOTKEY:
-        if (wparam == HOTKEY_ID) ShowPlaylistMenu();
+        if (wparam == HOTKEY_ID) ShowPlaylist();
         break;
     case BB_BROADCAST:
         OnBroadcast(window, reinterpret_cast<const char*>(lparam));

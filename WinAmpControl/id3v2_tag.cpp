@@ -1,0 +1,377 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "WinAmpControl_core.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 10;
+// A read brings this much at least, so that a tag's first frames, or the
+// frames after a skipped picture, usually come in one call.
+constexpr size_t kReadAhead = 4096;
+static_assert(kTagWorkSize >= kReadAhead && kTagWorkSize >= kTextFrameLimit + 16, "room for a frame and its header");
+
+constexpr uint32_t kReplacement = 0xFFFD;  // an invalid sequence
+
+// ---- Bytes of the tag -------------------------------------------------------
+
+// The part of the file held in the work buffer: bytes [start, start + length)
+// of the file, or, for a tag unsynchronised as a whole, of the tag as it is
+// once the unsynchronisation is undone (then `whole`: nothing more to read).
+struct TagBytes {
+    const TagFile* file;
+    unsigned char* buffer;
+    size_t capacity;
+    uint64_t start;
+    size_t length;
+    bool whole;
+    uint64_t bytes_read;
+    int calls;
+};
+
+// Reads up to `size` bytes at `offset` within the budget; false when the
+// budget is spent or the read fails.
+bool ReadInto(TagBytes* bytes, uint64_t offset, unsigned char* buffer, size_t size, size_t* got) {
+    if (bytes->calls >= kTagReadCalls || size > kTagReadLimit - bytes->bytes_read) return false;
+    ++bytes->calls;
+    bytes->bytes_read += size;
+    *got = bytes->file->read(bytes->file->context, offset, buffer, size);
+    if (*got > size) *got = size;
+    return *got > 0;
+}
+
+// Points at `size` bytes at `offset`, reading them when they are not held;
+// null when they cannot be had (past the file, the budget, a failed read).
+const unsigned char* Fetch(TagBytes* bytes, uint64_t offset, size_t size) {
+    if (offset >= bytes->start && offset - bytes->start <= bytes->length &&
+        bytes->length - (offset - bytes->start) >= size) {
+        return bytes->buffer + (offset - bytes->start);
+    }
+    if (bytes->whole || size > bytes->capacity) return nullptr;
+    const uint64_t file_size = bytes->file->size;
+    if (offset > file_size || file_size - offset < size) return nullptr;
+    size_t want = size > kReadAhead ? size : kReadAhead;
+    if (want > file_size - offset) want = static_cast<size_t>(file_size - offset);
+    // Near the end of the budget, only what is needed.
+    if (want > kTagReadLimit - bytes->bytes_read) want = size;
+    bytes->length = 0;
+    size_t got = 0;
+    if (!ReadInto(bytes, offset, bytes->buffer, want, &got)) return nullptr;
+    bytes->start = offset;
+    bytes->length = got;
+    return got >= size ? bytes->buffer : nullptr;
+}
+
+uint32_t Syncsafe(const unsigned char* p) {
+    return (uint32_t{p[0] & 0x7Fu} << 21) | (uint32_t{p[1] & 0x7Fu} << 14) | (uint32_t{p[2] & 0x7Fu} << 7) |
+           uint32_t{p[3] & 0x7Fu};
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+uint32_t BigEndian24(const unsigned char* p) {
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[2]};
+}
+
+bool IsFrameId(const unsigned char* p, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        bool letter = p[i] >= 'A' && p[i] <= 'Z';
+        bool digit = p[i] >= '0' && p[i] <= '9';
+        if (!letter && !digit) return false;
+    }
+    return true;
+}
+
+// Undoes unsynchronisation in place (a zero after each 0xFF was inserted by
+// the writer); gives the new length.
+size_t Resynchronise(unsigned char* data, size_t length) {
+    size_t out = 0;
+    for (size_t in = 0; in < length; ++in) {
+        data[out++] = data[in];
+        if (data[in] == 0xFF && in + 1 < length && data[in + 1] == 0) ++in;
+    }
+    return out;
+}
+
+// ---- Text of a frame --------------------------------------------------------
+
+// The bytes of a frame's data, unsynchronisation undone on the way.
+struct Cursor {
+    const unsigned char* p;
+    const unsigned char* end;
+    bool unsynchronised;
+    bool after_ff;
+};
+
+bool NextByte(Cursor* cursor, unsigned char* byte) {
+    for (;;) {
+        if (cursor->p == cursor->end) return false;
+        unsigned char b = *cursor->p++;
+        if (cursor->unsynchronised && cursor->after_ff && b == 0) {
+            cursor->after_ff = false;
+            continue;
+        }
+        cursor->after_ff = b == 0xFF;
+        *byte = b;
+        return true;
+    }
+}
+
+// Adds one character to a field; false once the field is full.
+bool AddPoint(TagText* text, uint32_t point) {
+    if (text->count >= kTagFieldLimit) return false;
+    if (point < 32) point = ' ';
+    if (point == ' ' && text->count == 0) return true;  // leading blanks are dropped
+    text->points[text->count++] = point;
+    return true;
+}
+
+// A byte-order mark at the start of a value is no text.
+bool AddFirstPoint(TagText* text, uint32_t point, bool* first) {
+    bool was_first = *first;
+    *first = false;
+    if (was_first && point == 0xFEFF) return true;
+    return AddPoint(text, point);
+}
+
+void DecodeLatin1(Cursor* cursor, TagText* text) {
+    unsigned char b;
+    while (NextByte(cursor, &b) && b != 0) {
+        if (!AddPoint(text, b)) return;
+    }
+}
+
+// UTF-8; each maximal invalid subpart of a sequence gives one U+FFFD.
+void DecodeUtf8(Cursor* cursor, TagText* text) {
+    bool first = true;
+    unsigned char b;
+    bool have = NextByte(cursor, &b);
+    while (have && b != 0) {
+        uint32_t point;
+        size_t more;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (b < 0x80) {
+            point = b;
+            more = 0;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            point = b & 0x1Fu;
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            point = b & 0x0Fu;
+            more = 2;
+            if (b == 0xE0) low = 0xA0;   // no overlong forms
+            if (b == 0xED) high = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            point = b & 0x07u;
+            more = 3;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            if (!AddFirstPoint(text, kReplacement, &first)) return;
+            have = NextByte(cursor, &b);
+            continue;
+        }
+        have = NextByte(cursor, &b);
+        bool valid = true;
+        for (size_t i = 0; i < more; ++i) {
+            if (!have || b < low || b > high) {
+                valid = false;  // `b` starts the next sequence
+                break;
+            }
+            point = (point << 6) | (b & 0x3Fu);
+            low = 0x80;
+            high = 0xBF;
+            have = NextByte(cursor, &b);
+        }
+        if (!AddFirstPoint(text, valid ? point : kReplacement, &first)) return;
+    }
+}
+
+// UTF-16 in the given byte order, or the one its byte-order mark gives
+// (little-endian without one, as most writers of encoding 1 do).
+void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decides) {
+    bool first = true;
+    uint32_t pending_high = 0;  // a high surrogate waiting for its low one
+    for (;;) {
+        unsigned char b0, b1;
+        if (!NextByte(cursor, &b0) || !NextByte(cursor, &b1)) break;  // an odd last byte is dropped
+        uint32_t unit = big_endian ? (uint32_t{b0} << 8 | b1) : (uint32_t{b1} << 8 | b0);
+        if (first && mark_decides && (unit == 0xFEFF || unit == 0xFFFE)) {
+            big_endian = (b0 == 0xFE);
+            first = false;
+            continue;
+        }
+        if (unit == 0) break;
+        if (pending_high != 0) {
+            uint32_t high = pending_high;
+            pending_high = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                if (!AddFirstPoint(text, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), &first)) return;
+                continue;
+            }
+            if (!AddFirstPoint(text, kReplacement, &first)) return;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            pending_high = unit;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            if (!AddFirstPoint(text, kReplacement, &first)) return;
+        } else if (!AddFirstPoint(text, unit, &first)) {
+            return;
+        }
+    }
+    if (pending_high != 0) AddFirstPoint(text, kReplacement, &first);
+}
+
+// The first value of a text frame's data: an encoding byte, then the text.
+void DecodeTextFrame(const unsigned char* data, size_t size, bool unsynchronised, TagText* text) {
+    text->count = 0;
+    Cursor cursor = {data, data + size, unsynchronised, false};
+    unsigned char encoding;
+    if (!NextByte(&cursor, &encoding)) return;
+    switch (encoding) {
+    case 0: DecodeLatin1(&cursor, text); break;
+    case 1: DecodeUtf16(&cursor, text, false, true); break;
+    case 2: DecodeUtf16(&cursor, text, true, true); break;
+    case 3: DecodeUtf8(&cursor, text); break;
+    default: break;  // no text we can read
+    }
+    // All blanks: absent.
+    if (text->count > 0) {
+        bool blank = true;
+        for (size_t i = 0; i < text->count && blank; ++i) blank = text->points[i] == ' ';
+        if (blank) text->count = 0;
+    }
+}
+
+// ---- Frames -----------------------------------------------------------------
+
+// Whether a frame that ends at `at` is followed by another frame, or by the
+// end of the frames.
+bool LandsOnFrame(TagBytes* bytes, uint64_t at, uint64_t frames_end) {
+    if (at == frames_end) return true;
+    if (at > frames_end || frames_end - at < 4) return false;
+    const unsigned char* id = Fetch(bytes, at, 4);
+    return id != nullptr && IsFrameId(id, 4);
+}
+
+void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t position, uint64_t frames_end,
+                Id3v2Texts* texts) {
+    const size_t id_length = version == 2 ? 3 : 4;
+    const size_t header_size = version == 2 ? 6 : 10;
+    bool have_artist = false, have_title = false;
+    while (!(have_artist && have_title) && position < frames_end && frames_end - position >= header_size) {
+        const unsigned char* header = Fetch(bytes, position, header_size);
+        if (header == nullptr || header[0] == 0 || !IsFrameId(header, id_length)) return;  // padding ends the frames
+        char id[4] = {static_cast<char>(header[0]), static_cast<char>(header[1]), static_cast<char>(header[2]),
+                      static_cast<char>(version == 2 ? ' ' : header[3])};
+        unsigned char format_flags = version == 2 ? 0 : header[9];
+        uint64_t size;
+        if (version == 2) {
+            size = BigEndian24(header + 3);
+        } else if (version == 3) {
+            size = BigEndian32(header + 4);
+        } else {
+            // Some writers put plain numbers here: the reading that lands on the next frame wins.
+            uint32_t syncsafe = Syncsafe(header + 4);
+            uint32_t plain = BigEndian32(header + 4);
+            size = syncsafe;
+            if (plain != syncsafe) {
+                const uint64_t data_start = position + header_size;
+                if (!LandsOnFrame(bytes, data_start + syncsafe, frames_end) &&
+                    LandsOnFrame(bytes, data_start + plain, frames_end)) {
+                    size = plain;
+                }
+            }
+        }
+        const uint64_t data_start = position + header_size;
+        if (size > frames_end - data_start) return;  // runs past the tag
+
+        const bool artist = std::memcmp(id, version == 2 ? "TP1 " : "TPE1", 4) == 0;
+        const bool title = std::memcmp(id, version == 2 ? "TT2 " : "TIT2", 4) == 0;
+        TagText* text = artist ? &texts->artist : title ? &texts->title : nullptr;
+        if (text != nullptr && !(artist ? have_artist : have_title) && size <= kTextFrameLimit) {
+            size_t skip = 0;
+            bool unsynchronised = false;
+            bool readable = true;
+            if (version == 3) {
+                readable = (format_flags & 0xC0) == 0;  // compressed or encrypted
+                if (format_flags & 0x20) skip += 1;     // group identifier
+            } else if (version == 4) {
+                readable = (format_flags & 0x0C) == 0;  // compressed or encrypted
+                if (format_flags & 0x40) skip += 1;     // group identifier
+                if (format_flags & 0x01) skip += 4;     // data length indicator
+                unsynchronised = (format_flags & 0x02) != 0 || tag_unsynchronised;
+            }
+            if (readable && size > skip) {
+                const unsigned char* data = Fetch(bytes, data_start, static_cast<size_t>(size));
+                if (data == nullptr) return;  // past the file, or a failed read
+                DecodeTextFrame(data + skip, static_cast<size_t>(size) - skip, unsynchronised, text);
+                (artist ? have_artist : have_title) = true;
+            }
+        }
+        position = data_start + size;
+    }
+}
+
+}  // namespace
+
+void ReadId3v2Texts(const TagFile& file, unsigned char* work, Id3v2Texts* texts) {
+    texts->artist.count = 0;
+    texts->title.count = 0;
+    TagBytes bytes = {&file, work, kTagWorkSize, 0, 0, false, 0, 0};
+    const unsigned char* header = Fetch(&bytes, 0, kHeaderSize);
+    if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) return;
+    const int version = header[3];
+    const unsigned char flags = header[5];
+    if (version < 2 || version > 4) return;
+    if (version == 2 && (flags & 0x40)) return;  // a compressed 2.2 tag
+    const uint64_t frames_end = kHeaderSize + uint64_t{Syncsafe(header + 6)};
+    const bool unsynchronised = (flags & 0x80) != 0;
+    uint64_t position = kHeaderSize;
+
+    unsigned char* whole_tag = nullptr;
+    if (unsynchronised && version < 4) {
+        // Frame headers are unsynchronised too: the tag is read whole and
+        // restored before its frames are read. Above the budget, no caption.
+        uint64_t stored = frames_end - kHeaderSize;
+        if (stored > file.size - kHeaderSize) stored = file.size - kHeaderSize;  // a tag past the file
+        if (frames_end > kTagReadLimit) return;
+        whole_tag = static_cast<unsigned char*>(std::malloc(stored > 0 ? static_cast<size_t>(stored) : 1));
+        if (whole_tag == nullptr) return;
+        size_t have = 0;
+        if (bytes.length > kHeaderSize) {
+            have = bytes.length - kHeaderSize;
+            if (have > stored) have = static_cast<size_t>(stored);
+            std::memcpy(whole_tag, bytes.buffer + kHeaderSize, have);
+        }
+        while (have < stored) {
+            size_t got = 0;
+            if (!ReadInto(&bytes, kHeaderSize + have, whole_tag + have, static_cast<size_t>(stored) - have, &got)) {
+                break;  // what came stands
+            }
+            have += got;
+        }
+        bytes.buffer = whole_tag;
+        bytes.capacity = have;
+        bytes.start = kHeaderSize;
+        bytes.length = Resynchronise(whole_tag, have);
+        bytes.whole = true;
+    }
+
+    bool frames = true;
+    if (flags & 0x40) {  // an extended header (2.3, 2.4)
+        const unsigned char* extended = Fetch(&bytes, position, 4);
+        if (extended == nullptr) {
+            frames = false;
+        } else if (version == 3) {
+            position += 4 + uint64_t{BigEndian32(extended)};  // its size leaves out these 4 bytes
+        } else {
+            position += Syncsafe(extended);  // its size counts itself
+        }
+    }
+    const uint64_t end = bytes.whole ? bytes.start + bytes.length : frames_end;
+    if (frames) ReadFrames(&bytes, version, unsynchronised, position, end, texts);
+    std::free(whole_tag);
+}

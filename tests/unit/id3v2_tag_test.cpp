@@ -1,0 +1,377 @@
+// The ID3v2 reader over files held in memory: which artist and title it
+// finds in each kind of tag, and what it costs to read them.
+#include "WinAmpControl/WinAmpControl_core.h"
+#include "menus/menus_core.h"
+#include "tests/id3_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fixtures;
+
+// A file in memory; counts the reads and fails the chosen one.
+struct MemoryFile {
+    std::string bytes;
+    int reads = 0;
+    uint64_t bytes_asked = 0;
+    int failing_read = 0;  // from 1; 0: none
+    bool read_outside = false;
+
+    static size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
+        auto* file = static_cast<MemoryFile*>(context);
+        ++file->reads;
+        file->bytes_asked += size;
+        if (file->reads == file->failing_read) return 0;
+        if (offset > file->bytes.size()) {
+            file->read_outside = true;
+            return 0;
+        }
+        size_t got = std::min<uint64_t>(size, file->bytes.size() - offset);
+        std::memcpy(buffer, file->bytes.data() + offset, got);
+        return got;
+    }
+    TagFile View() { return TagFile{this, Read, bytes.size()}; }
+};
+
+// A field's code points as UTF-8, for readable comparisons.
+std::string Utf8(const TagText& text) {
+    std::string out;
+    for (size_t i = 0; i < text.count; ++i) {
+        uint32_t p = text.points[i];
+        if (p < 0x80) {
+            out += static_cast<char>(p);
+        } else if (p < 0x800) {
+            out += static_cast<char>(0xC0 | (p >> 6));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        } else if (p < 0x10000) {
+            out += static_cast<char>(0xE0 | (p >> 12));
+            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (p >> 18));
+            out += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct Texts {
+    std::string artist, title;
+    bool operator==(const Texts& other) const { return artist == other.artist && title == other.title; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Texts& texts) {
+    return out << "artist \"" << texts.artist << "\", title \"" << texts.title << "\"";
+}
+
+Texts Read(MemoryFile& file) {
+    std::vector<unsigned char> work(kTagWorkSize);
+    Id3v2Texts texts;
+    ReadId3v2Texts(file.View(), work.data(), &texts);
+    EXPECT_FALSE(file.read_outside);
+    return {Utf8(texts.artist), Utf8(texts.title)};
+}
+
+Texts Read(const std::string& bytes) {
+    MemoryFile file{bytes};
+    return Read(file);
+}
+
+std::string Latin1(const std::string& text) { return Text(0, text + std::string(1, '\0')); }
+
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+struct TagCase {
+    const char* name;
+    std::string file;
+    Texts expected;
+};
+
+const std::vector<TagCase> kTagCases = {
+    // Versions and their frame names.
+    {"2.2", Tag(2, 0, Frame22("TP1", Latin1("Band")) + Frame22("TT2", Latin1("Song"))) + Audio(100), {"Band", "Song"}},
+    {"2.3", Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song"))), {"Band", "Song"}},
+    {"2.4", Tag(4, 0, Frame24("TIT2", Text(3, "Song")) + Frame24("TPE1", Text(3, "Band"))), {"Band", "Song"}},
+    {"version 5 is not read", Tag(5, 0, Frame24("TIT2", Text(3, "Song"))), {"", ""}},
+    {"no tag", Audio(300), {"", ""}},
+    {"lower-case id3", "id3" + Tag(3, 0, Frame23("TIT2", Latin1("Song"))).substr(3), {"", ""}},
+    {"a compressed 2.2 tag", Tag(2, 0x40, Frame22("TT2", Latin1("Song"))), {"", ""}},
+
+    // Encodings.
+    {"ISO-8859-1 high bytes", Tag(3, 0, Frame23("TIT2", Latin1("Caf\xE9"))), {"", "Caf\xC3\xA9"}},
+    {"UTF-16 with a little-endian mark", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"Caf\u00E9", false, true)))),
+     {"", "Caf\xC3\xA9"}},
+    {"UTF-16 with a big-endian mark", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"Song", true, true)))), {"", "Song"}},
+    {"UTF-16 without a mark is little-endian", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"Song", false, false)))),
+     {"", "Song"}},
+    {"UTF-16BE", Tag(4, 0, Frame24("TIT2", Text(2, Utf16(u"Song", true, false)))), {"", "Song"}},
+    {"UTF-16BE with a mark", Tag(4, 0, Frame24("TIT2", Text(2, Utf16(u"Song", true, true)))), {"", "Song"}},
+    {"UTF-8", Tag(4, 0, Frame24("TIT2", Text(3, "\xE6\x97\xA5\xE6\x9C\xAC"))), {"", "\xE6\x97\xA5\xE6\x9C\xAC"}},
+    {"UTF-8 with a mark", Tag(4, 0, Frame24("TIT2", Text(3, "\xEF\xBB\xBFSong"))), {"", "Song"}},
+    {"UTF-8 in a 2.3 tag", Tag(3, 0, Frame23("TIT2", Text(3, "Song"))), {"", "Song"}},
+    {"an unknown encoding", Tag(4, 0, Frame24("TIT2", Text(4, "Song")) + Frame24("TPE1", Text(3, "Band"))),
+     {"Band", ""}},
+    {"a surrogate pair is one character",
+     Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"a\U0001F3B5b", false, true)))), {"", "a\xF0\x9F\x8E\xB5" "b"}},
+    {"an unpaired high surrogate", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"a\xD83Cz", false, true)))),
+     {"", "a" + kReplacement + "z"}},
+    {"an unpaired low surrogate", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"a\xDF35z", false, true)))),
+     {"", "a" + kReplacement + "z"}},
+    {"a high surrogate at the end", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"a\xD83C", false, true)))),
+     {"", "a" + kReplacement}},
+    {"an odd-length UTF-16 text drops its last byte",
+     Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"Song", false, true) + "x"))), {"", "Song"}},
+    {"invalid UTF-8: one mark per maximal subpart",
+     Tag(4, 0, Frame24("TIT2", Text(3, "a\xC3(b\xE2\x82z\xFF" "c\xED\xA0\x80" "d"))),
+     {"", "a" + kReplacement + "(b" + kReplacement + "z" + kReplacement + "c" + kReplacement + kReplacement +
+              kReplacement + "d"}},
+    {"overlong UTF-8", Tag(4, 0, Frame24("TIT2", Text(3, "\xC0\xAF" "a"))),
+     {"", kReplacement + kReplacement + "a"}},
+
+    // Values.
+    {"only the first of several values", Tag(4, 0, Frame24("TPE1", Text(3, std::string("One\0Two", 7)))),
+     {"One", ""}},
+    {"only the first UTF-16 value", Tag(4, 0, Frame24("TPE1", Text(1, Utf16(u"One", false, true) + std::string(2, '\0') +
+                                                                    Utf16(u"Two", false, true)))),
+     {"One", ""}},
+    {"a slash is no separator", Tag(3, 0, Frame23("TPE1", Latin1("One/Two"))), {"One/Two", ""}},
+    {"an empty title with an artist", Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1(""))),
+     {"Band", ""}},
+    {"an all-blank title is absent", Tag(3, 0, Frame23("TIT2", Latin1("   "))), {"", ""}},
+    {"control characters become blanks, leading blanks go",
+     Tag(3, 0, Frame23("TIT2", Latin1("\t \x01Song\x1F" "End\n  "))), {"", "Song End   "}},
+    {"a 300-character title keeps 128", Tag(3, 0, Frame23("TIT2", Latin1(std::string(300, 'x')))),
+     {"", std::string(128, 'x')}},
+    {"leading blanks do not count against the 128",
+     Tag(3, 0, Frame23("TIT2", Latin1(std::string(200, ' ') + std::string(130, 'y')))), {"", std::string(128, 'y')}},
+    {"the first frame of a name counts", Tag(3, 0, Frame23("TIT2", Latin1("First")) + Frame23("TIT2", Latin1("Two"))),
+     {"", "First"}},
+
+    // Headers, padding and flags.
+    {"2.3 extended header",
+     Tag(3, 0x40, BigEndian(6, 4) + std::string(6, '\0') + Frame23("TIT2", Latin1("Song"))), {"", "Song"}},
+    {"2.4 extended header",
+     Tag(4, 0x40, Syncsafe(6) + std::string("\x01\x00", 2) + Frame24("TIT2", Text(3, "Song"))), {"", "Song"}},
+    {"padding ends the frames",
+     Tag(3, 0, Frame23("TIT2", Latin1("Song")) + std::string(64, '\0') + Frame23("TPE1", Latin1("Band"))),
+     {"", "Song"}},
+    {"a bad frame id ends the frames", Tag(3, 0, Frame23("TIT2", Latin1("Song")) + Frame23("tpe1", Latin1("Band"))),
+     {"", "Song"}},
+    {"2.3 whole-tag unsynchronisation",
+     Tag(3, 0x80, Unsynchronise(Frame23("TIT2", Text(1, Utf16(u"\u00FFy\u00FF", false, true))) +
+                                Frame23("TPE1", Latin1("\xFF\xFF")))),
+     {"\xC3\xBF\xC3\xBF", "\xC3\xBFy\xC3\xBF"}},
+    {"2.2 whole-tag unsynchronisation",
+     Tag(2, 0x80, Unsynchronise(Frame22("TT2", Text(1, Utf16(u"\u00FF", false, true))))), {"", "\xC3\xBF"}},
+    {"2.4 frame unsynchronisation", [] {
+         std::string data = Unsynchronise(Text(1, Utf16(u"\u00FFa", false, true)));
+         return Tag(4, 0, Frame24("TIT2", data, 0x02) + Frame24("TPE1", Text(3, "Band")));
+     }(),
+     {"Band", "\xC3\xBF" "a"}},
+    {"2.4 tag flag unsynchronises every frame",
+     Tag(4, 0x80, Frame24("TIT2", Unsynchronise(Text(1, Utf16(u"\u00FF", false, true))))), {"", "\xC3\xBF"}},
+    {"2.4 data length indicator", Tag(4, 0, Frame24("TIT2", Syncsafe(5) + Text(3, "Song"), 0x01)), {"", "Song"}},
+    {"2.4 group identifier", Tag(4, 0, Frame24("TIT2", std::string(1, '\x07') + Text(3, "Song"), 0x40)),
+     {"", "Song"}},
+    {"2.3 group identifier", Tag(3, 0, Frame23("TIT2", std::string(1, '\x07') + Latin1("Song"), 0x20)),
+     {"", "Song"}},
+    {"2.3 compressed frame skipped",
+     Tag(3, 0, Frame23("TIT2", BigEndian(5, 4) + "zzzz", 0x80) + Frame23("TPE1", Latin1("Band"))), {"Band", ""}},
+    {"2.4 encrypted frame skipped",
+     Tag(4, 0, Frame24("TIT2", std::string(1, '\x01') + "zzz", 0x04) + Frame24("TPE1", Text(3, "Band"))),
+     {"Band", ""}},
+    {"2.4 plain frame size", [] {
+         std::string picture(300, 'p');
+         return Tag(4, 0, Frame24("APIC", picture, 0, true) + Frame24("TIT2", Text(3, "Song"), 0, true));
+     }(),
+     {"", "Song"}},
+    {"2.4 plain size of the last frame", [] {
+         std::string title = Text(3, std::string(200, 't'));
+         return Tag(4, 0, Frame24("TPE1", Text(3, "Band")) + Frame24("TIT2", title, 0, true));
+     }(),
+     {"Band", std::string(128, 't')}},
+    {"2.4 syncsafe size that lands on a frame is kept", [] {
+         std::string title = Text(3, std::string(200, 't'));
+         return Tag(4, 0, Frame24("TIT2", title) + Frame24("TPE1", Text(3, "Band")));
+     }(),
+     {"Band", std::string(128, 't')}},
+    {"a zero-size frame is passed over",
+     Tag(3, 0, Frame23("TIT2", "") + Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song"))),
+     {"Band", "Song"}},
+
+    // Sizes that run past the tag or the file.
+    {"a frame size past the tag", [] {
+         std::string frames = Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song"));
+         frames[frames.size() - 6 - 4] = 0x7F;  // a size byte of TIT2
+         return Tag(3, 0, frames) + Audio(200);
+     }(),
+     {"Band", ""}},
+    {"a tag size past the file",
+     Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")), 5000), {"Band", "Song"}},
+    {"a frame past the file", [] {
+         std::string file = Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")), 5000);
+         return file.substr(0, file.size() - 3);
+     }(),
+     {"Band", ""}},
+    {"a header past the file", std::string("ID3\x03\x00", 5), {"", ""}},
+    {"a 65 KiB title is ignored",
+     Tag(3, 0, Frame23("TIT2", Latin1(std::string(65 * 1024, 'x'))) + Frame23("TPE1", Latin1("Band"))),
+     {"Band", ""}},
+    {"a 64 KiB title is read", Tag(3, 0, Frame23("TIT2", Text(0, std::string(64 * 1024 - 1, 'x')))),
+     {"", std::string(128, 'x')}},
+};
+
+TEST(Id3v2Tag, FindsTheArtistAndTitleOfEachKindOfTag) {
+    for (const TagCase& c : kTagCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read(c.file), c.expected);
+    }
+}
+
+// A picture before the text frames is passed over, not read.
+TEST(Id3v2Tag, APictureIsSkippedNotRead) {
+    const std::string picture = Text(0, "image/jpeg") + std::string(1, '\0') + std::string(1 << 20, '\xFF');
+    MemoryFile file{Tag(3, 0, Frame23("APIC", picture) + Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song"))) +
+                    Audio(1000)};
+    EXPECT_EQ(Read(file), (Texts{"Band", "Song"}));
+    EXPECT_LE(file.reads, 2);
+    EXPECT_LE(file.bytes_asked, 16u * 1024);
+}
+
+// Whatever the sizes say, a file costs at most 1 MiB and a bounded number of reads.
+TEST(Id3v2Tag, WorkIsBounded) {
+    struct BoundCase {
+        const char* name;
+        std::string file;
+        Texts expected;
+    };
+    std::string many_frames;
+    for (int i = 0; i < 5000; ++i) many_frames += Frame23("TXXX", std::string(5000, 'x'));
+    const std::vector<BoundCase> cases = {
+        {"a whole-tag-unsynchronised tag over 1 MiB gives nothing",
+         Tag(3, 0x80, Frame23("TIT2", Latin1("Song")) + Frame23("APIC", std::string(1 << 20, 'p'))), {"", ""}},
+        {"a whole-tag-unsynchronised tag under 1 MiB is read whole",
+         Tag(3, 0x80, Frame23("APIC", std::string(900 * 1024, 'p')) + Frame23("TIT2", Latin1("Song"))), {"", "Song"}},
+        {"thousands of frames before the title", Tag(3, 0, many_frames + Frame23("TIT2", Latin1("Song"))), {"", ""}},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file{c.file};
+        EXPECT_EQ(Read(file), c.expected);
+        EXPECT_LE(file.bytes_asked, kTagReadLimit);
+        EXPECT_LE(file.reads, kTagReadCalls);
+    }
+}
+
+// A failed read ends the tag there: what came before it stands.
+TEST(Id3v2Tag, AFailedReadKeepsWhatWasRead) {
+    const std::string picture = std::string(64 * 1024, 'p');
+    const std::string bytes =
+        Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("APIC", picture) + Frame23("TIT2", Latin1("Song")));
+    for (int failing = 1; failing <= 2; ++failing) {
+        SCOPED_TRACE("read " + std::to_string(failing) + " fails");
+        MemoryFile file{bytes};
+        file.failing_read = failing;
+        Texts got = Read(file);
+        EXPECT_EQ(got, (failing == 1 ? Texts{"", ""} : Texts{"Band", ""}));
+    }
+}
+
+// ---- Caption fields ---------------------------------------------------------------
+
+// Latin-1 in one byte, "?" for the rest; U+3000 and above as two bytes, as a
+// double-byte code page gives them.
+size_t FakeEncode(uint32_t point, char (&bytes)[4]) {
+    if (point >= 0x3000 && point <= 0xFFFF) {
+        bytes[0] = static_cast<char>(0x80 | (point >> 8 & 0x7F));
+        bytes[1] = static_cast<char>(point & 0xFF);
+        return 2;
+    }
+    bytes[0] = point < 0x100 ? static_cast<char>(point) : '?';
+    return 1;
+}
+
+TagText Points(const std::u32string& points) {
+    TagText text;
+    text.count = 0;
+    for (char32_t p : points) text.points[text.count++] = p;
+    return text;
+}
+
+TEST(TagFieldText, CutsAt128BytesBetweenCharactersAndDropsTrailingBlanks) {
+    struct FieldCase {
+        const char* name;
+        std::u32string points;
+        std::string expected;
+    };
+    const std::u32string wide(70, U'\x65E5');
+    const std::vector<FieldCase> cases = {
+        {"short", U"Song", "Song"},
+        {"trailing blanks dropped", U"Song   ", "Song"},
+        {"128 one-byte characters", std::u32string(128, U'a'), std::string(128, 'a')},
+        {"a double-byte character that would end at 129 is left out", U"a" + wide,
+         "a" + [] {
+             std::string s;
+             for (int i = 0; i < 63; ++i) s += "\xE5\xE5";
+             return s;
+         }()},
+        {"blanks the cut leaves at the end go", std::u32string(U"x") + std::u32string(126, U' ') + U"\x65E5",
+         "x"},
+        {"a character the code page lacks", U"a\x0100\U0001F3B5", "a??"},
+        {"empty", U"", ""},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagText field = Points(c.points);
+        char text[kTagFieldLimit + 1];
+        size_t length = TagFieldText(field, FakeEncode, text);
+        EXPECT_EQ(std::string(text, length), c.expected);
+        EXPECT_EQ(std::strlen(text), length);
+    }
+}
+
+TEST(BestTagCaption, JoinsArtistAndTitleFromTheBestTag) {
+    struct CaptionCase {
+        const char* name;
+        std::u32string artist, title;          // ID3v2
+        std::string trailer_artist, trailer_title;  // ID3v1
+        std::string expected;
+    };
+    const std::vector<CaptionCase> cases = {
+        {"both from ID3v2", U"Band", U"Song", "Other", "Other", "Band - Song"},
+        {"ID3v2 title alone wins over the trailer", U"", U"Song", "Other", "Other", "Song"},
+        {"ID3v2 artist alone", U"Band", U"", "", "Other", "Band"},
+        {"the trailer when ID3v2 has neither", U"", U"", "Band", "Song", "Band - Song"},
+        {"the trailer's blanks at the end go", U"", U"", "Band   ", "Song" + std::string(26, ' '), "Band - Song"},
+        {"the trailer's leading blanks stay", U"", U"", "  Band", "Song", "  Band - Song"},
+        {"an all-blank trailer field is absent", U"", U"", std::string(30, ' '), "Song", "Song"},
+        {"a full trailer field", U"", U"", std::string(30, 'A'), std::string(30, 'T'),
+         std::string(30, 'A') + " - " + std::string(30, 'T')},
+        {"nothing", U"", U"", "", "", ""},
+        {"two long fields", std::u32string(128, U'a'), std::u32string(128, U'b'), "", "",
+         std::string(128, 'a') + " - " + std::string(128, 'b')},
+    };
+    for (const CaptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Id3v2Texts id3v2;
+        id3v2.artist = Points(c.artist);
+        id3v2.title = Points(c.title);
+        TrackTag trailer;
+        ClearTrackTag(&trailer);
+        std::memcpy(trailer.Artist, c.trailer_artist.data(), c.trailer_artist.size());
+        std::memcpy(trailer.Title, c.trailer_title.data(), c.trailer_title.size());
+        char caption[kBestCaptionLimit + 1];
+        size_t length = BestTagCaption(id3v2, trailer, FakeEncode, caption);
+        EXPECT_EQ(std::string(caption, length), c.expected);
+        EXPECT_EQ(std::strlen(caption), length);
+    }
+}
+
+}  // namespace
