@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "../id3_fixtures.h"
 
 using bench::Player;
 using bench::PlayerOptions;
@@ -77,21 +78,48 @@ std::string Trailer(const std::string& title, const std::string& artist) {
 }
 
 // One shell with the plug-in loaded and armed, a player of four tracks
-// (the third without a tag) and its uninstall entry.
+// (the third without a tag) and its uninstall entry. With `best_tags` the
+// captions come from the best tag (Captions=1) of four other tracks: ID3v2
+// after a 70 KiB picture, with a trailer too; a trailer only; no tag; and
+// an unsynchronised ID3v2 tag, which is read whole.
 struct Bench {
-    explicit Bench(const std::string& tag) : dir(tag) {
+    explicit Bench(const std::string& tag, bool best_tags = false) : dir(tag) {
         music = dir.path + "music\\";
         CreateDirectoryA(music.c_str(), nullptr);
-        const char* const titles[] = {"Alpha", "Beta", nullptr, "Delta"};
-        for (int i = 0; i < 4; ++i) {
-            std::string path = music + "track" + std::to_string(i + 1) + ".mp3";
-            std::string body(200, '\x55');
-            bench::WriteBytes(path, titles[i] != nullptr ? body + Trailer(titles[i], "Artist ") : body);
-            tracks.push_back(path);
-            captions.push_back(titles[i] != nullptr ? std::string("Artist ") + titles[i] : path);
+        const std::string body(200, '\x55');
+        if (best_tags) {
+            using namespace fixtures;
+            const std::string files[] = {
+                Tag(3, 0, Frame23("APIC", std::string(70 * 1024, 'p')) + Frame23("TPE1", Text(0, "Band")) +
+                              Frame23("TIT2", Text(1, Utf16(u"One", false, true)))) +
+                    body + Trailer("Alpha", "Artist"),
+                body + Trailer("Beta", "Artist"),
+                body,
+                Tag(3, 0x80, Unsynchronise(Frame23("TIT2", Text(1, Utf16(u"\u00FFfour", false, true))))) + body,
+            };
+            const std::vector<std::vector<std::string>> expected = {
+                {"Band - One", "Artist - Alpha"}, {"Artist - Beta"}, {}, {"\xFF" "four"}};
+            for (int i = 0; i < 4; ++i) {
+                std::string path = music + "track" + std::to_string(i + 1) + ".mp3";
+                bench::WriteBytes(path, files[i]);
+                tracks.push_back(path);
+                captions.push_back(expected[i].empty() ? path : expected[i][0]);
+                fallbacks.emplace_back(expected[i].size() > 1 ? expected[i].begin() + 1 : expected[i].end(),
+                                       expected[i].end());
+            }
+        } else {
+            const char* const titles[] = {"Alpha", "Beta", nullptr, "Delta"};
+            for (int i = 0; i < 4; ++i) {
+                std::string path = music + "track" + std::to_string(i + 1) + ".mp3";
+                bench::WriteBytes(path, titles[i] != nullptr ? body + Trailer(titles[i], "Artist ") : body);
+                tracks.push_back(path);
+                captions.push_back(titles[i] != nullptr ? std::string("Artist ") + titles[i] : path);
+                fallbacks.emplace_back();
+            }
         }
         // Ctrl+Alt+F2, so that a default read in place of a value shows.
-        dll = bench::MakePluginFolder(dir, "[General]\r\nPlayListHotKey=113\r\nPlayListMod=3\r\n");
+        dll = bench::MakePluginFolder(dir, best_tags ? "[General]\r\nPlayListHotKey=113\r\nPlayListMod=3\r\nCaptions=1\r\n"
+                                                     : "[General]\r\nPlayListHotKey=113\r\nPlayListMod=3\r\n");
         plugin_folder = dll.substr(0, dll.rfind('\\') + 1);
         installed = bench::InstallPlayer(dir.path);
         PlayerOptions options;
@@ -121,6 +149,7 @@ struct Bench {
     std::string music;
     std::vector<std::string> tracks;
     std::vector<std::string> captions;
+    std::vector<std::vector<std::string>> fallbacks;  // captions a fault may give besides the path and ""
     std::string dll;
     std::string plugin_folder;
     bool installed = false;
@@ -136,6 +165,7 @@ struct Scenario {
     bool begun;  // the plug-in runs before the command
     std::function<void(Bench&)> run;
     std::function<void(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault)> check;
+    bool best_tags = false;  // captions from the best tag (Captions=1)
 };
 
 // Queues `command` and presses OK on the message box titled `caption` if one
@@ -241,8 +271,12 @@ void CheckPlaylistMenu(Bench& b, const std::vector<std::string>& log, bool fault
         EXPECT_EQ(f[0], "MakeMenuItem");
         EXPECT_EQ(f[3], "@@@" + std::to_string(i + 1));
         if (faulted) {
-            // The tag, else the path (no tag read), else empty (no entry read).
-            EXPECT_TRUE(f[2] == b.captions[i] || f[2] == b.tracks[i] || f[2].empty()) << calls[i + 1];
+            // The tag, else the next tag, else the path (no tag read), else
+            // empty (no entry read).
+            const std::vector<std::string>& next = b.fallbacks[i];
+            EXPECT_TRUE(f[2] == b.captions[i] || std::find(next.begin(), next.end(), f[2]) != next.end() ||
+                        f[2] == b.tracks[i] || f[2].empty())
+                << calls[i + 1];
         } else {
             EXPECT_EQ(f[2], b.captions[i]);
             EXPECT_EQ(f[4], i == 1 ? "1" : "0") << "entry 2 is the player's";
@@ -383,7 +417,7 @@ protected:
     }
 
     void Loop(const Scenario& s) {
-        Bench b(std::string("faults-") + s.name);
+        Bench b(std::string("faults-") + s.name, s.best_tags);
         ASSERT_TRUE(b.ok);
         if (std::string(s.name) == "load") b.shell.Command("free");
         if (s.begun) b.Begin();
@@ -424,6 +458,7 @@ protected:
 
 const Scenario kStartStop{"start-stop", false, RunStartStop, CheckStartStop};
 const Scenario kPlaylistMenu{"playlist-menu", true, RunPlaylistMenu, CheckPlaylistMenu};
+const Scenario kPlaylistMenuBestTags{"best-tag-menu", true, RunPlaylistMenu, CheckPlaylistMenu, true};
 const Scenario kEntry{"entry-command", true, RunEntry, CheckEntry};
 const Scenario kTrayPress{"tray-press", true, RunTrayPress, CheckTrayPress};
 const Scenario kAbout{"about-box", true, RunAbout, CheckAbout};
@@ -431,6 +466,7 @@ const Scenario kLoad{"load", false, RunLoad, CheckLoad};
 
 TEST_F(FaultLoop, StartAndStop) { Loop(kStartStop); }
 TEST_F(FaultLoop, PlaylistMenu) { Loop(kPlaylistMenu); }
+TEST_F(FaultLoop, PlaylistMenuFromTheBestTags) { Loop(kPlaylistMenuBestTags); }
 TEST_F(FaultLoop, EntryCommand) { Loop(kEntry); }
 TEST_F(FaultLoop, TrayPressAndPluginMenu) { Loop(kTrayPress); }
 TEST_F(FaultLoop, AboutBox) { Loop(kAbout); }
