@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../id3_fixtures.h"
 #include "harness.h"
 
 namespace {
@@ -51,6 +52,66 @@ TEST(DoubleByteCodePage, ADllNamedWithA5CTrailByteFindsItsSettings) {
         if (call.find("\tEdit config...\t") != std::string::npos) edit_item = call;
     }
     EXPECT_EQ(edit_item, "MakeMenuItem\tM2\tEdit config...\tnotepad " + folder + "bbtpick.ini\t0");
+}
+
+// The text in code page 932, as the system converts it.
+std::string InCodePage932(const std::wstring& text) {
+    char bytes[1024];
+    int size = WideCharToMultiByte(932, 0, text.c_str(), static_cast<int>(text.size()), bytes, sizeof(bytes),
+                                   nullptr, nullptr);
+    return std::string(bytes, size > 0 ? size : 0);
+}
+
+// With Captions=1 a Japanese title in UTF-16 becomes its double-byte
+// caption, and the cut at 128 bytes falls between characters: 'A' and 70
+// double-byte characters keep 'A' and 63 of them (127 bytes), never a lead
+// byte without its trail byte. 表 ends in 0x5C, the backslash's code.
+TEST(DoubleByteCodePage, BestTagCaptionsAreDoubleByteAndCutBetweenCharacters) {
+    ASSERT_EQ(GetACP(), 932u) << "needs LC_ALL=ja_JP.UTF-8 with that locale generated (scripts/setup.sh)";
+    using namespace fixtures;
+    bench::TempDir dir("codepage-tags");
+    const std::string player_folder = dir.path + "player\\";
+    CreateDirectoryA(player_folder.c_str(), nullptr);
+    ASSERT_TRUE(bench::InstallPlayer(player_folder));
+    struct Row {
+        std::u16string artist, title;
+        std::wstring expected;
+    };
+    const std::u16string kanji_70(70, u'\u8868');  // 表
+    const std::vector<Row> rows = {
+        {u"\u6771\u4EAC\u30D0\u30F3\u30C9", u"\u591C\u306E\u6B4C", L"\u6771\u4EAC\u30D0\u30F3\u30C9 - \u591C\u306E\u6B4C"},
+        {u"", u"A" + kanji_70, L"A" + std::wstring(63, L'\u8868')},
+        {u"", u"\uFF71" + kanji_70, L"\uFF71" + std::wstring(63, L'\u8868')},  // a one-byte katakana first
+    };
+    bench::PlayerOptions options;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string path = dir.path + "track" + std::to_string(i + 1) + ".mp3";
+        std::string frames = Frame23("TIT2", Text(1, Utf16(rows[i].title, false, true)));
+        if (!rows[i].artist.empty()) frames = Frame23("TPE1", Text(1, Utf16(rows[i].artist, false, true))) + frames;
+        bench::WriteBytes(path, Tag(3, 0, frames) + Audio(300));
+        options.tracks.push_back(path);
+    }
+    bench::Player player;
+    ASSERT_TRUE(player.Start(dir, player_folder, options));
+    bench::Shell shell;
+    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir, "[General]\r\nCaptions=1\r\n")));
+    shell.Mark("menu");
+    shell.Command("broadcast @bbtrackpickactivate");
+    std::vector<std::string> captions;
+    for (const std::string& call : bench::MenuCalls(shell.LogSince("menu"))) {
+        std::vector<std::string> fields = bench::SplitTabs(call);
+        if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
+    }
+    shell.Quit();
+    bench::UninstallPlayer();
+    ASSERT_EQ(captions.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(captions[i], InCodePage932(rows[i].expected));
+        EXPECT_LE(captions[i].size(), 128u);
+    }
+    EXPECT_EQ(captions[1].size(), 127u);
+    EXPECT_EQ(captions[2].size(), 127u);
 }
 
 }  // namespace
