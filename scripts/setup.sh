@@ -34,6 +34,11 @@ have_file /usr/include/gtest/gtest.h || missing+=(libgtest-dev)
 have_file /usr/include/benchmark/benchmark.h || missing+=(libbenchmark-dev)
 have_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || missing+=(libclang-rt-14-dev)
 have_package locales || missing+=(locales)
+# Taggers whose files the real-tool test compares with mutagen's reading.
+have_package python3-mutagen || missing+=(python3-mutagen)
+have eyeD3 || missing+=(eyed3)
+have id3v2 || missing+=(id3v2)
+have lame || missing+=(lame)
 
 # The double-byte code page test runs Wine under this locale (code page 932).
 have_japanese_locale() { locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; }
