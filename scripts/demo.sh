@@ -122,6 +122,9 @@ fail() {
 
 control() { scripts/wine-run.sh "$CONTROL_EXE" "$@"; }
 
+# The shell's log holds captions in code page 1252: never binary to grep.
+grep() { command grep -a "$@"; }
+
 lines_of() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
 
 # Lines of FILE after line START.
@@ -242,7 +245,7 @@ if [ "$TRACKPICK_ARCH" = x64 ]; then
     say "            64-bit shell and plug-in, beside the 32-bit player"
 fi
 say "            copied with bbtpick.ini to $DEMO_DIR/plugins/"
-say "  library   $track_count track files in $DEMO_DIR/music, ID3v1 tags but one"
+say "  library   $track_count track files in $DEMO_DIR/music: ID3v1 tags, three with ID3v2 tags only, one untagged"
 say "  display   ${DISPLAY:-?}, Wine prefix ${WINEPREFIX:-?}"
 
 # ---- the player and the shell ---------------------------------------------
@@ -300,9 +303,10 @@ while IFS=$TAB read -r _ _ caption command checked; do
     [ "$checked" = $expected_check ] || fail "item $n has check $checked"
     mark_text="  "
     [ "$checked" = 1 ] && mark_text="* "
-    printf '     %s%2d  %s\n' "$mark_text" "$n" "$caption"
+    # The captions are in the Wine desktop's code page, 1252; the terminal reads UTF-8.
+    printf '     %s%2d  %s\n' "$mark_text" "$n" "$(printf '%s' "$caption" | iconv -f CP1252 -t UTF-8)"
 done <<<"$items"
-say "   (* checked: the entry the player is on; the untagged file shows its path)"
+say "   (* checked: the entry the player is on; 13 to 15 have ID3v2 tags only; the untagged file shows its path)"
 
 sleep 0.5  # the menu paints
 box=$(printf '%s\n%s\n' "$player_rect" "$menu_rect" | bounding_box 12)

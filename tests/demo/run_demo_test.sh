@@ -36,10 +36,11 @@ echo "----"
 
 has_line() { grep -qxF -- "$1" "$transcript" || fail "no line: $1"; }
 
-# The playlist menu: tag captions (artist field, then title), the untagged
+# The playlist menu with the shipped settings (Captions=1): "Artist - Title"
+# from the ID3v1 tags and from the three ID3v2-only tracks, the untagged
 # file by its path, only the player's current entry (4) checked.
 has_line '1. Alt+F12 pressed (SendInput into the Wine desktop)'
-has_line "   the shell shows the menu \"WinAmp's playlist\", 12 items:"
+has_line "   the shell shows the menu \"WinAmp's playlist\", 15 items:"
 expected_items=(
     "        1  Nova Lantern - Glass Harbor"
     "        2  Nova Lantern - Paper Satellites"
@@ -53,6 +54,9 @@ expected_items=(
     "       10  Ash and Willow - Harbour Lights (Live)"
     "       11  Kite Theory - Static Bloom"
     "       12  Ruth Ammerlaan - Winter Orchard Waltz"
+    "       13  Sól Ensemble - Ljós í myrkri"
+    "       14  Café Müller - Crème Brûlée “Live”"
+    "       15  Lumen Drift - Northbound Light (Single Edit, 2024 Remaster)"
 )
 items=$(grep -E '^ {5}(\*| ) {1,2}[0-9]+  ' "$transcript")
 [ "$items" = "$(printf '%s\n' "${expected_items[@]}")" ] || {
