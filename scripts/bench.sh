@@ -2,7 +2,8 @@
 # The benchmarks: the playlist scanner natively (beside memchr and plain line
 # readers), then the playlist menu of the real DLLs under Wine, the 32-bit
 # one in the 32-bit prefix and the 64-bit one in the 64-bit prefix (with the
-# 32-bit player), and their per-item times side by side.
+# 32-bit player), and their per-item times side by side; last, each DLL's
+# per-item times with Captions=1 and Captions=0 over ID3v2-tagged tracks.
 #   scripts/bench.sh [native build directory]   (default build/bench)
 set -u
 cd "$(dirname "$0")/.."
@@ -27,4 +28,10 @@ printf '%8s %14s %14s %8s\n' entries "x86 us" "x64 us" x64/x86
 join <(awk '/^ *entries +build ms/{f=1; next} f && NF==5 && $1 ~ /^[0-9]+$/ {print $1, $3} f && NF!=5 {f=0}' "$out/x86.txt" | sort) \
      <(awk '/^ *entries +build ms/{f=1; next} f && NF==5 && $1 ~ /^[0-9]+$/ {print $1, $3} f && NF!=5 {f=0}' "$out/x64.txt" | sort) |
     sort -n | awk '{printf "%8d %14.1f %14.1f %8.2f\n", $1, $2, $3, ($2 > 0 ? $3 / $2 : 0)}'
+
+# The captions' setting over ID3v2-tagged tracks behind a picture.
+for arch in x86 x64; do
+    echo "== captions from the best tag against the trailer only ($arch DLL)"
+    awk '/^Captions over tracks/{f=1; next} f && /^Captions=1:/{print; f=0} f' "$out/$arch.txt"
+done
 exit $status

@@ -11,7 +11,12 @@
 // time goes: reading its entry from winamp.m3u, reading its track's tag,
 // asking the player for the position, and looking the player's folder up.
 //
-//   playlist_menu_bench [--sizes 1000,5000,10000] [--builds 5]
+// Last, the captions' setting: the same menu over tracks that carry an ID3v2
+// tag with a 200 KiB picture before the text frames (and a trailer), at
+// 1,000 and 5,000 entries, with Captions=0 (the trailer only) and
+// Captions=1 (the ID3v2 tag: the picture is skipped, not read).
+//
+//   playlist_menu_bench [--sizes 1000,5000,10000] [--builds 5] [--tag-sizes 1000,5000]
 // Prints figures only; nothing here judges them.
 #include <windows.h>
 
@@ -23,13 +28,28 @@
 
 #include "WinAmpControl/WinAmpControl.h"
 #include "harness.h"
+#include "tests/id3_fixtures.h"
 
 namespace {
 
 struct Options {
     std::vector<int> sizes = {1000, 5000, 10000};
+    std::vector<int> tag_sizes = {1000, 5000};
     int builds = 5;
 };
+
+std::vector<int> ParseSizes(const std::string& value) {
+    std::vector<int> sizes;
+    for (size_t start = 0; start < value.size();) {
+        size_t comma = value.find(',', start);
+        if (comma == std::string::npos) comma = value.size();
+        int n = std::atoi(value.substr(start, comma - start).c_str());
+        if (n > 0) sizes.push_back(n);
+        start = comma + 1;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
@@ -39,17 +59,11 @@ Options ParseOptions(int argc, char** argv) {
         if (name == "--builds") {
             options.builds = std::max(1, std::atoi(value.c_str()));
         } else if (name == "--sizes") {
-            options.sizes.clear();
-            for (size_t start = 0; start < value.size();) {
-                size_t comma = value.find(',', start);
-                if (comma == std::string::npos) comma = value.size();
-                int n = std::atoi(value.substr(start, comma - start).c_str());
-                if (n > 0) options.sizes.push_back(n);
-                start = comma + 1;
-            }
+            options.sizes = ParseSizes(value);
+        } else if (name == "--tag-sizes") {
+            options.tag_sizes = ParseSizes(value);
         }
     }
-    std::sort(options.sizes.begin(), options.sizes.end());
     return options;
 }
 
@@ -90,6 +104,25 @@ std::vector<std::string> MakeTracks(const std::string& folder, int count) {
         paths.push_back(folder + name);
         bench::WriteBytes(paths.back(),
                           audio + bench::TagTrailer("Title " + std::to_string(i), "Artist " + std::to_string(i % 97) + " - "));
+    }
+    return paths;
+}
+
+// Tracks as today's taggers leave them: an ID3v2.3 tag whose 200 KiB cover
+// picture comes before the artist and title, the audio, and a trailer.
+std::vector<std::string> MakeTaggedTracks(const std::string& folder, int count) {
+    using namespace fixtures;
+    std::vector<std::string> paths;
+    const std::string picture = Text(0, "image/jpeg") + std::string(2, '\0') + std::string(200 * 1024, '\x7F');
+    const std::string audio(400, '\x55');
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "tagged-%05d.mp3", i);
+        paths.push_back(folder + name);
+        std::string tag = Tag(3, 0, Frame23("APIC", picture) +
+                                        Frame23("TPE1", Text(1, Utf16(u"Artist " + std::u16string(1, u'0' + i % 10), false, true))) +
+                                        Frame23("TIT2", Text(1, Utf16(u"Title", false, true))) + std::string(512, '\0'));
+        bench::WriteBytes(paths.back(), tag + audio + bench::TagTrailer("Title " + std::to_string(i), "Artist "));
     }
     return paths;
 }
@@ -144,6 +177,73 @@ Breakdown MeasureSteps(int size, const std::vector<std::string>& tracks) {
     return b;
 }
 
+// Times `builds` menus of each size (after one that warms the caches up) in
+// one shell with the plug-in `dll`; the sizes take turns, round by round, so
+// that a slow spell of the machine falls on all of them alike. With `steps`,
+// the per-item steps are timed too after the last round. Empty on a failure.
+std::vector<Build> TimeBuilds(const bench::TempDir& dir, const std::string& player_folder, const std::string& dll,
+                              const std::vector<int>& sizes, const std::vector<std::string>& tracks, int builds,
+                              const std::string& tag, std::vector<Breakdown>* steps) {
+    bench::Shell shell;
+    if (!shell.Start(dir, dll)) {
+        std::fprintf(stderr, "cannot start the shell\n");
+        return {};
+    }
+    std::vector<std::string> lists;
+    for (int size : sizes) {
+        lists.push_back(dir.path + "list-" + tag + "-" + std::to_string(size) + ".txt");
+        std::string paths;
+        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
+        bench::WriteBytes(lists.back(), paths);
+    }
+    std::vector<std::vector<double>> times(sizes.size());
+    std::vector<Build> result(sizes.size());
+    if (steps != nullptr) steps->assign(sizes.size(), Breakdown());
+    for (int round = 0; round <= builds; ++round) {
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            bench::Player player;
+            bench::PlayerOptions player_options;
+            player_options.extra = "--playlist \"" + lists[k] + "\"";
+            if (!player.Start(dir, player_folder, player_options)) {
+                std::fprintf(stderr, "cannot start the player\n");
+                return {};
+            }
+            shell.Mark("build");
+            double start = Seconds();
+            RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
+            double took = Seconds() - start;
+            if (round > 0) times[k].push_back(took);
+            if (round == builds) {
+                Build& build = result[k];
+                build.size = sizes[k];
+                build.median_seconds = Median(times[k]);
+                build.best_seconds = *std::min_element(times[k].begin(), times[k].end());
+                bool shown = false;
+                for (const std::string& line : shell.LogSince("build")) {
+                    build.items += line.compare(0, 13, "MakeMenuItem\t") == 0;
+                    shown = shown || line.compare(0, 9, "ShowMenu\t") == 0;
+                }
+                if (!shown) build.items = -1;
+                if (steps != nullptr) (*steps)[k] = MeasureSteps(sizes[k], tracks);
+            }
+            player.Stop();
+        }
+    }
+    shell.Quit();
+    return result;
+}
+
+bool AllWhole(const std::vector<Build>& builds) {
+    bool whole = !builds.empty();
+    for (const Build& b : builds) {
+        if (b.items != b.size) {
+            std::fprintf(stderr, "a build of %d entries gave %d items\n", b.size, b.items);
+            whole = false;
+        }
+    }
+    return whole;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,60 +260,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string dll = bench::MakePluginFolder(dir);
-
-    // One shell throughout; the sizes take turns, round by round, so that a
-    // slow spell of the machine falls on all of them alike. Round 0 warms
-    // the caches up and is not counted.
-    bench::Shell shell;
-    if (!shell.Start(dir, dll)) {
-        std::fprintf(stderr, "cannot start the shell\n");
+    std::vector<Breakdown> steps;
+    std::vector<Build> builds = TimeBuilds(dir, player_folder, dll, options.sizes, tracks, options.builds, "plain", &steps);
+    if (!AllWhole(builds)) {
         bench::UninstallPlayer();
         return 1;
     }
-    std::vector<std::string> lists;
-    for (int size : options.sizes) {
-        lists.push_back(dir.path + "list-" + std::to_string(size) + ".txt");
-        std::string paths;
-        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
-        bench::WriteBytes(lists.back(), paths);
-    }
-    std::vector<std::vector<double>> times(options.sizes.size());
-    std::vector<Build> builds(options.sizes.size());
-    std::vector<Breakdown> steps(options.sizes.size());
-    for (int round = 0; round <= options.builds; ++round) {
-        for (size_t k = 0; k < options.sizes.size(); ++k) {
-            bench::Player player;
-            bench::PlayerOptions player_options;
-            player_options.extra = "--playlist \"" + lists[k] + "\"";
-            if (!player.Start(dir, player_folder, player_options)) {
-                std::fprintf(stderr, "cannot start the player\n");
-                bench::UninstallPlayer();
-                return 1;
-            }
-            shell.Mark("build");
-            double start = Seconds();
-            RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
-            double took = Seconds() - start;
-            if (round > 0) times[k].push_back(took);
-            if (round == options.builds) {
-                Build& build = builds[k];
-                build.size = options.sizes[k];
-                build.median_seconds = Median(times[k]);
-                build.best_seconds = *std::min_element(times[k].begin(), times[k].end());
-                bool shown = false;
-                for (const std::string& line : shell.LogSince("build")) {
-                    build.items += line.compare(0, 13, "MakeMenuItem\t") == 0;
-                    shown = shown || line.compare(0, 9, "ShowMenu\t") == 0;
-                }
-                if (!shown) build.items = -1;
-                steps[k] = MeasureSteps(options.sizes[k], tracks);
-            }
-            player.Stop();
-        }
-    }
-    shell.Quit();
-    bench::UninstallPlayer();
-
     std::printf("Playlist menu of the real DLL in the stand-in shell: %d builds of each size, median and best\n",
                 options.builds);
     std::printf("%8s %12s %14s %14s %8s\n", "entries", "build ms", "per item us", "best item us", "items");
@@ -243,11 +295,37 @@ int main(int argc, char** argv) {
     std::printf("(entry 1: a whole entry read without the scan, its two folder lookups included; mean scan:\n"
                 " half of what the last entry costs more, what an item scans of winamp.m3u on average;\n"
                 " scan share: of the best build's time per item)\n");
-    for (const Build& b : builds) {
-        if (b.items != b.size) {
-            std::fprintf(stderr, "a build of %d entries gave %d items\n", b.size, b.items);
+
+    // The captions' setting over tracks with an ID3v2 tag and a picture.
+    if (!options.tag_sizes.empty()) {
+        std::string tagged_folder = dir.path + "tagged\\";
+        CreateDirectoryA(tagged_folder.c_str(), nullptr);
+        std::vector<std::string> tagged = MakeTaggedTracks(tagged_folder, options.tag_sizes.back());
+        std::string trailer_dll = bench::MakePluginFolder(dir, "[General]\r\nCaptions=0\r\n", "plugins-trailer");
+        std::string best_dll = bench::MakePluginFolder(dir, "[General]\r\nCaptions=1\r\n", "plugins-best");
+        std::vector<Build> trailer = TimeBuilds(dir, player_folder, trailer_dll, options.tag_sizes, tagged,
+                                                options.builds, "trailer", nullptr);
+        std::vector<Build> best = TimeBuilds(dir, player_folder, best_dll, options.tag_sizes, tagged, options.builds,
+                                             "best", nullptr);
+        if (!AllWhole(trailer) || !AllWhole(best)) {
+            bench::UninstallPlayer();
             return 1;
         }
+        std::printf("\nCaptions over tracks with an ID3v2 tag behind a 200 KiB picture, and a trailer "
+                    "(median per item, us):\n");
+        std::printf("%8s %12s %12s %14s\n", "entries", "Captions=0", "Captions=1", "1 / 0");
+        for (size_t i = 0; i < best.size(); ++i) {
+            double zero = trailer[i].median_seconds * 1e6 / trailer[i].size;
+            double one = best[i].median_seconds * 1e6 / best[i].size;
+            std::printf("%8d %12.1f %12.1f %14.2f\n", best[i].size, zero, one, one / zero);
+        }
+        if (best.size() > 1) {
+            double small = best.front().median_seconds / best.front().size;
+            double large = best.back().median_seconds / best.back().size;
+            std::printf("Captions=1: per-item(%d) / per-item(%d) = %.2f (goal: at most 1.25; 1 / 0 too)\n",
+                        best.back().size, best.front().size, large / small);
+        }
     }
+    bench::UninstallPlayer();
     return 0;
 }
