@@ -83,26 +83,16 @@ TEST(DoubleByteCodePage, BestTagCaptionsAreDoubleByteAndCutBetweenCharacters) {
         {u"", u"A" + kanji_70, L"A" + std::wstring(63, L'\u8868')},
         {u"", u"\uFF71" + kanji_70, L"\uFF71" + std::wstring(63, L'\u8868')},  // a one-byte katakana first
     };
-    bench::PlayerOptions options;
+    std::vector<std::string> tracks;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string path = dir.path + "track" + std::to_string(i + 1) + ".mp3";
         std::string frames = Frame23("TIT2", Text(1, Utf16(rows[i].title, false, true)));
         if (!rows[i].artist.empty()) frames = Frame23("TPE1", Text(1, Utf16(rows[i].artist, false, true))) + frames;
         bench::WriteBytes(path, Tag(3, 0, frames) + Audio(300));
-        options.tracks.push_back(path);
+        tracks.push_back(path);
     }
-    bench::Player player;
-    ASSERT_TRUE(player.Start(dir, player_folder, options));
-    bench::Shell shell;
-    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir, "[General]\r\nCaptions=1\r\n")));
-    shell.Mark("menu");
-    shell.Command("broadcast @bbtrackpickactivate");
-    std::vector<std::string> captions;
-    for (const std::string& call : bench::MenuCalls(shell.LogSince("menu"))) {
-        std::vector<std::string> fields = bench::SplitTabs(call);
-        if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
-    }
-    shell.Quit();
+    std::vector<std::string> captions =
+        bench::PlaylistCaptions(dir, player_folder, tracks, "[General]\r\nCaptions=1\r\n");
     bench::UninstallPlayer();
     ASSERT_EQ(captions.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {

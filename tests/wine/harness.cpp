@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -436,6 +437,31 @@ std::string TagTrailer(const std::string& title, const std::string& artist) {
         return f;
     };
     return "TAG" + field(title) + field(artist) + field("Album") + "2004" + field("") + std::string(1, '\x0C');
+}
+
+std::vector<std::string> PlaylistCaptions(const TempDir& dir, const std::string& player_folder,
+                                          const std::vector<std::string>& tracks, const char* ini) {
+    PlayerOptions options;
+    options.tracks = tracks;
+    Player player;
+    if (!player.Start(dir, player_folder, options)) {
+        ADD_FAILURE() << "the player did not start";
+        return {};
+    }
+    Shell shell;
+    if (!shell.Start(dir, MakePluginFolder(dir, ini))) {
+        ADD_FAILURE() << "the shell did not start";
+        return {};
+    }
+    shell.Mark("captions");
+    shell.Command("broadcast @bbtrackpickactivate");
+    std::vector<std::string> captions;
+    for (const std::string& call : MenuCalls(shell.LogSince("captions"))) {
+        std::vector<std::string> fields = SplitTabs(call);
+        if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
+    }
+    shell.Quit();
+    return captions;
 }
 
 }  // namespace bench

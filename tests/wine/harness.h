@@ -152,4 +152,11 @@ std::string HostPath(const char* unix_path);
 // padded with zeros to 30 bytes), album, year, comment and a genre.
 std::string TagTrailer(const std::string& title, const std::string& artist);
 
+// The playlist menu's captions, in order, for a player of `tracks` (with
+// its folder `player_folder`) and the plug-in with the settings `ini` (none:
+// no bbtpick.ini) in a shell of its own. Adds a test failure and gives
+// nothing when the player or the shell does not start.
+std::vector<std::string> PlaylistCaptions(const TempDir& dir, const std::string& player_folder,
+                                          const std::vector<std::string>& tracks, const char* ini);
+
 }  // namespace bench

@@ -125,35 +125,8 @@ struct Library {
     bool installed = false;
 };
 
-// The caption of each item of the playlist menu, in order.
-std::vector<std::string> MenuCaptions(const std::vector<std::string>& log) {
-    std::vector<std::string> captions;
-    for (const std::string& line : bench::MenuCalls(log)) {
-        std::vector<std::string> fields = bench::SplitTabs(line);
-        if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
-    }
-    return captions;
-}
-
-// Opens the playlist menu of `tracks` with the plug-in's settings `ini`.
 std::vector<std::string> Captions(Library& lib, const std::vector<std::string>& tracks, const char* ini) {
-    PlayerOptions options;
-    options.tracks = tracks;
-    Player player;
-    Shell shell;
-    if (!player.Start(lib.dir, lib.player_folder, options)) {
-        ADD_FAILURE() << "no player";
-        return {};
-    }
-    if (!shell.Start(lib.dir, bench::MakePluginFolder(lib.dir, ini))) {
-        ADD_FAILURE() << "no shell";
-        return {};
-    }
-    shell.Mark("menu");
-    shell.Command("broadcast @bbtrackpickactivate");
-    std::vector<std::string> captions = MenuCaptions(shell.LogSince("menu"));
-    shell.Quit();
-    return captions;
+    return bench::PlaylistCaptions(lib.dir, lib.player_folder, tracks, ini);
 }
 
 TEST(BestTagCaptions, EachKindOfFileGivesItsCaptionByteForByte) {

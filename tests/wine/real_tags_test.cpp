@@ -37,25 +37,15 @@ TEST(RealTags, CaptionsMatchWhatMutagenReads) {
     const std::string player_folder = dir.path + "player\\";
     CreateDirectoryA(player_folder.c_str(), nullptr);
     ASSERT_TRUE(bench::InstallPlayer(player_folder));
-    bench::PlayerOptions options;
-    for (const std::string& name : names) options.tracks.push_back(folder + name);
-    bench::Player player;
-    ASSERT_TRUE(player.Start(dir, player_folder, options));
-    bench::Shell shell;
-    ASSERT_TRUE(shell.Start(dir, bench::MakePluginFolder(dir, "[General]\r\nCaptions=1\r\n")));
-    shell.Mark("menu");
-    shell.Command("broadcast @bbtrackpickactivate");
-    std::vector<std::string> captions;
-    for (const std::string& call : bench::MenuCalls(shell.LogSince("menu"))) {
-        std::vector<std::string> fields = bench::SplitTabs(call);
-        if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
-    }
-    shell.Quit();
+    std::vector<std::string> tracks;
+    for (const std::string& name : names) tracks.push_back(folder + name);
+    std::vector<std::string> captions =
+        bench::PlaylistCaptions(dir, player_folder, tracks, "[General]\r\nCaptions=1\r\n");
     bench::UninstallPlayer();
     ASSERT_EQ(captions.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        EXPECT_EQ(captions[i], expected[i].empty() ? options.tracks[i] : expected[i]);
+        EXPECT_EQ(captions[i], expected[i].empty() ? tracks[i] : expected[i]);
     }
 }
 
