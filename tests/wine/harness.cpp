@@ -430,6 +430,14 @@ void PressKeys(const std::vector<WORD>& modifiers, WORD key) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+bool PressKeysUntil(const std::vector<WORD>& modifiers, WORD key, const std::function<bool()>& done) {
+    for (int press = 0; press < 3; ++press) {
+        PressKeys(modifiers, key);
+        if (WaitFor([&] { return done(); }, 5000)) return true;
+    }
+    return false;
+}
+
 std::string TagTrailer(const std::string& title, const std::string& artist) {
     auto field = [](const std::string& text) {
         std::string f = text.substr(0, 30);

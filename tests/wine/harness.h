@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,6 +145,14 @@ bool HotkeyFree(UINT modifiers, UINT key);
 
 // Presses a key combination the way a user does (SendInput).
 void PressKeys(const std::vector<WORD>& modifiers, WORD key);
+
+// Presses the keys and waits up to 5 s for `done`; presses again, three
+// times at most, while it is not. On a desktop just made, Wine re-reads the
+// key state from the X server when the X focus moves (a window of the
+// player or the shell mapped at that moment), and the X server knows
+// nothing of an injected modifier: the key can arrive without it. A hotkey
+// that is not held fails all three.
+bool PressKeysUntil(const std::vector<WORD>& modifiers, WORD key, const std::function<bool()>& done);
 
 // "Z:" form of a path of the build machine.
 std::string HostPath(const char* unix_path);

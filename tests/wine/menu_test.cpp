@@ -407,8 +407,7 @@ TEST(PlaylistMenu, FromTheHotkeyToThePlayerPlayingTheChosenEntry) {
     ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
     Shell shell;
     ASSERT_TRUE(shell.Start(lib.dir, bench::MakePluginFolder(lib.dir)));
-    bench::PressKeys({VK_MENU}, VK_F12);
-    ASSERT_TRUE(bench::WaitFor([&] { return bench::HasLine(shell.Log(), kShowPlaylist); }));
+    ASSERT_TRUE(bench::PressKeysUntil({VK_MENU}, VK_F12, [&] { return bench::HasLine(shell.Log(), kShowPlaylist); }));
     EXPECT_TRUE(bench::HasLine(shell.Log(), Item("Artist three", 3, false)));
     shell.Command("choose 3");
     EXPECT_TRUE(bench::HasLine(shell.Log(), "broadcast\t@@@3"));

@@ -76,8 +76,8 @@ TEST(Start, CreatesTheHiddenWindowWithTrayIconAndHotkeyAndRegisters) {
     // The hotkey works the way a user presses it: Alt+F12 opens the playlist menu.
     EXPECT_FALSE(HotkeyFree(MOD_ALT, VK_F12));
     run.shell.Mark("keys");
-    bench::PressKeys({VK_MENU}, VK_F12);
-    EXPECT_TRUE(bench::WaitFor([&] { return !bench::HostCalls(run.shell.LogSince("keys")).empty(); }));
+    EXPECT_TRUE(bench::PressKeysUntil({VK_MENU}, VK_F12,
+                                      [&] { return !bench::HostCalls(run.shell.LogSince("keys")).empty(); }));
     std::vector<std::string> menu = bench::HostCalls(run.shell.LogSince("keys"));
     ASSERT_FALSE(menu.empty());
     EXPECT_EQ(menu.front().substr(0, menu.front().rfind('\t')),
