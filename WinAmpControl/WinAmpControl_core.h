@@ -125,8 +125,7 @@ struct Id3v2Texts {
 // Reads the artist and title of the ID3v2 tag (versions 2.2 to 2.4) at the
 // start of the file. Both come back empty when the file has no such tag or
 // it cannot be read; what was read before a bad frame or a failed read
-// stands. `work` is a buffer of kTagWorkSize bytes for the reader's use
-// (the caller's, so that the reader allocates nothing but for a
-// whole-tag-unsynchronised tag, which it reads whole, on the C heap).
-constexpr size_t kTagWorkSize = kTextFrameLimit + 32;
-void ReadId3v2Texts(const TagFile& file, unsigned char* work, Id3v2Texts* texts);
+// stands. The file is read 4 KiB at a time into a window on the stack; only
+// a text frame larger than that, or a tag unsynchronised as a whole (read
+// whole), takes a block of the C heap, and no block means no ID3v2 text.
+void ReadId3v2Texts(const TagFile& file, Id3v2Texts* texts);

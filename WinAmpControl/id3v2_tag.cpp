@@ -7,16 +7,18 @@ namespace {
 
 constexpr size_t kHeaderSize = 10;
 // A read brings this much at least, so that a tag's first frames, or the
-// frames after a skipped picture, usually come in one call.
+// frames after a skipped picture, usually come in one call. It is read into
+// a window on the stack; a text frame larger than that gets a buffer of the
+// largest size read from the C heap.
 constexpr size_t kReadAhead = 4096;
-static_assert(kTagWorkSize >= kReadAhead && kTagWorkSize >= kTextFrameLimit + 16, "room for a frame and its header");
+constexpr size_t kLargeWindow = kTextFrameLimit + 16;
 
 constexpr uint32_t kReplacement = 0xFFFD;  // an invalid sequence
 
 // ---- Bytes of the tag -------------------------------------------------------
 
-// The part of the file held in the work buffer: bytes [start, start + length)
-// of the file, or, for a tag unsynchronised as a whole, of the tag as it is
+// The part of the file held in `buffer`: bytes [start, start + length) of
+// the file, or, for a tag unsynchronised as a whole, of the tag as it is
 // once the unsynchronisation is undone (then `whole`: nothing more to read).
 struct TagBytes {
     const TagFile* file;
@@ -27,6 +29,7 @@ struct TagBytes {
     bool whole;
     uint64_t bytes_read;
     int calls;
+    unsigned char* large;  // kLargeWindow bytes from malloc once needed, or null
 };
 
 // Reads up to `size` bytes at `offset` within the budget; false when the
@@ -47,10 +50,18 @@ const unsigned char* Fetch(TagBytes* bytes, uint64_t offset, size_t size) {
         bytes->length - (offset - bytes->start) >= size) {
         return bytes->buffer + (offset - bytes->start);
     }
-    if (bytes->whole || size > bytes->capacity) return nullptr;
+    if (bytes->whole || size > kLargeWindow) return nullptr;
+    if (size > bytes->capacity) {
+        if (bytes->large == nullptr) bytes->large = static_cast<unsigned char*>(std::malloc(kLargeWindow));
+        if (bytes->large == nullptr) return nullptr;
+        bytes->buffer = bytes->large;
+        bytes->capacity = kLargeWindow;
+        bytes->length = 0;
+    }
     const uint64_t file_size = bytes->file->size;
     if (offset > file_size || file_size - offset < size) return nullptr;
     size_t want = size > kReadAhead ? size : kReadAhead;
+    if (want > bytes->capacity) want = bytes->capacity;
     if (want > file_size - offset) want = static_cast<size_t>(file_size - offset);
     // Near the end of the budget, only what is needed.
     if (want > kTagReadLimit - bytes->bytes_read) want = size;
@@ -317,10 +328,11 @@ void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t 
 
 }  // namespace
 
-void ReadId3v2Texts(const TagFile& file, unsigned char* work, Id3v2Texts* texts) {
+void ReadId3v2Texts(const TagFile& file, Id3v2Texts* texts) {
     texts->artist.count = 0;
     texts->title.count = 0;
-    TagBytes bytes = {&file, work, kTagWorkSize, 0, 0, false, 0, 0};
+    unsigned char window[kReadAhead];
+    TagBytes bytes = {&file, window, sizeof(window), 0, 0, false, 0, 0, nullptr};
     const unsigned char* header = Fetch(&bytes, 0, kHeaderSize);
     if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) return;
     const int version = header[3];
@@ -374,4 +386,5 @@ void ReadId3v2Texts(const TagFile& file, unsigned char* work, Id3v2Texts* texts)
     const uint64_t end = bytes.whole ? bytes.start + bytes.length : frames_end;
     if (frames) ReadFrames(&bytes, version, unsynchronised, position, end, texts);
     std::free(whole_tag);
+    std::free(bytes.large);
 }

@@ -1,7 +1,5 @@
 #include "WinAmpControl.h"
 
-#include <cstdlib>
-
 bool ReadTrackTag(const char* path, TrackTag* tag) {
     ClearTrackTag(tag);
     if (!FileExists(path)) return false;
@@ -30,14 +28,16 @@ bool ReadTrackTag(const char* path, TrackTag* tag) {
 
 namespace {
 
-// Reads at an offset of an open file: the tag reader's view of it.
+// Reads at an offset of an open file: the tag reader's view of it. The
+// offset goes with the read (a synchronous handle reads there), one call
+// instead of a move and a read.
 size_t ReadAt(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
     HANDLE file = static_cast<HANDLE>(context);
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(offset);
-    if (size > 0xFFFFFFFFu || !SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return 0;
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    if (!ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+    if (size > 0xFFFFFFFFu || !ReadFile(file, buffer, static_cast<DWORD>(size), &got, &at)) return 0;
     return got;
 }
 
@@ -55,12 +55,7 @@ void ReadTrackTags(const char* path, Id3v2Texts* id3v2, TrackTag* trailer) {
     // Only disk files have tags; a device or pipe name would block or never end.
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         TagFile tag_file = {file, ReadAt, static_cast<uint64_t>(size.QuadPart)};
-        // The reader's buffer; without one the trailer is still read.
-        auto* work = static_cast<unsigned char*>(std::malloc(kTagWorkSize));
-        if (work != nullptr) {
-            ReadId3v2Texts(tag_file, work, id3v2);
-            std::free(work);
-        }
+        ReadId3v2Texts(tag_file, id3v2);
         const bool from_id3v2 = id3v2->artist.count > 0 || id3v2->title.count > 0;
         if (!from_id3v2 && size.QuadPart >= static_cast<LONGLONG>(kTrailerSize)) {
             unsigned char bytes[kTrailerSize];

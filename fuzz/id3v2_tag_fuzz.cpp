@@ -2,8 +2,9 @@
 // as a track file: it reads only inside the file, within its budget of
 // bytes and calls, and gives fields and a caption within their bounds.
 //
-// Input: the file's bytes. The work buffer and the file are heap blocks of
-// exactly their size, so that a read or write past either shows up.
+// Input: the file's bytes. The file is a heap block of exactly its size, so
+// that a read past it shows up (the reader's window is on its stack, under
+// the same sanitizer).
 #include "WinAmpControl/WinAmpControl_core.h"
 #include "menus/menus_core.h"
 
@@ -59,11 +60,10 @@ void CheckField(const TagText& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[size > 0 ? size : 1]);
     if (size > 0) std::memcpy(bytes.get(), data, size);
-    std::unique_ptr<unsigned char[]> work(new unsigned char[kTagWorkSize]);
     File file = {bytes.get(), size, 0, 0};
     TagFile view = {&file, Read, size};
     Id3v2Texts texts;
-    ReadId3v2Texts(view, work.get(), &texts);
+    ReadId3v2Texts(view, &texts);
     if (file.reads > kTagReadCalls || file.asked > kTagReadLimit) std::abort();
     CheckField(texts.artist);
     CheckField(texts.title);

@@ -301,6 +301,18 @@ int main(int argc, char** argv) {
         std::string tagged_folder = dir.path + "tagged\\";
         CreateDirectoryA(tagged_folder.c_str(), nullptr);
         std::vector<std::string> tagged = MakeTaggedTracks(tagged_folder, options.tag_sizes.back());
+        {
+            // The two readers on these files, in this process (best of 5 batches).
+            TrackTag tag;
+            Id3v2Texts texts;
+            const size_t count = tagged.size();
+            double trailer_read = BestTime(200, [&](int i) { ReadTrackTag(tagged[static_cast<size_t>(i) % count].c_str(), &tag); });
+            double best_read = BestTime(200, [&](int i) {
+                ReadTrackTags(tagged[static_cast<size_t>(i) % count].c_str(), &texts, &tag);
+            });
+            std::printf("\nA tagged track's read, in this process: the trailer %.1f us, the best tag %.1f us\n",
+                        trailer_read * 1e6, best_read * 1e6);
+        }
         std::string trailer_dll = bench::MakePluginFolder(dir, "[General]\r\nCaptions=0\r\n", "plugins-trailer");
         std::string best_dll = bench::MakePluginFolder(dir, "[General]\r\nCaptions=1\r\n", "plugins-best");
         std::vector<Build> trailer = TimeBuilds(dir, player_folder, trailer_dll, options.tag_sizes, tagged,

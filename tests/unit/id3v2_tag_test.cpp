@@ -72,9 +72,8 @@ std::ostream& operator<<(std::ostream& out, const Texts& texts) {
 }
 
 Texts Read(MemoryFile& file) {
-    std::vector<unsigned char> work(kTagWorkSize);
     Id3v2Texts texts;
-    ReadId3v2Texts(file.View(), work.data(), &texts);
+    ReadId3v2Texts(file.View(), &texts);
     EXPECT_FALSE(file.read_outside);
     return {Utf8(texts.artist), Utf8(texts.title)};
 }
