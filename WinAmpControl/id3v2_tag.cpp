@@ -248,12 +248,7 @@ void DecodeTextFrame(const unsigned char* data, size_t size, bool unsynchronised
     case 3: DecodeUtf8(&cursor, text); break;
     default: break;  // no text we can read
     }
-    // All blanks: absent.
-    if (text->count > 0) {
-        bool blank = true;
-        for (size_t i = 0; i < text->count && blank; ++i) blank = text->points[i] == ' ';
-        if (blank) text->count = 0;
-    }
+    // An all-blank value comes back empty: AddPoint drops leading blanks.
 }
 
 // ---- Frames -----------------------------------------------------------------
@@ -278,6 +273,7 @@ void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t 
         char id[4] = {static_cast<char>(header[0]), static_cast<char>(header[1]), static_cast<char>(header[2]),
                       static_cast<char>(version == 2 ? ' ' : header[3])};
         unsigned char format_flags = version == 2 ? 0 : header[9];
+        const uint64_t data_start = position + header_size;
         uint64_t size;
         if (version == 2) {
             size = BigEndian24(header + 3);
@@ -289,20 +285,24 @@ void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t 
             uint32_t plain = BigEndian32(header + 4);
             size = syncsafe;
             if (plain != syncsafe) {
-                const uint64_t data_start = position + header_size;
                 if (!LandsOnFrame(bytes, data_start + syncsafe, frames_end) &&
                     LandsOnFrame(bytes, data_start + plain, frames_end)) {
                     size = plain;
                 }
             }
         }
-        const uint64_t data_start = position + header_size;
         if (size > frames_end - data_start) return;  // runs past the tag
 
-        const bool artist = std::memcmp(id, version == 2 ? "TP1 " : "TPE1", 4) == 0;
-        const bool title = std::memcmp(id, version == 2 ? "TT2 " : "TIT2", 4) == 0;
-        TagText* text = artist ? &texts->artist : title ? &texts->title : nullptr;
-        if (text != nullptr && !(artist ? have_artist : have_title) && size <= kTextFrameLimit) {
+        TagText* text = nullptr;
+        bool* have = nullptr;
+        if (std::memcmp(id, version == 2 ? "TP1 " : "TPE1", 4) == 0) {
+            text = &texts->artist;
+            have = &have_artist;
+        } else if (std::memcmp(id, version == 2 ? "TT2 " : "TIT2", 4) == 0) {
+            text = &texts->title;
+            have = &have_title;
+        }
+        if (text != nullptr && !*have && size <= kTextFrameLimit) {
             size_t skip = 0;
             bool unsynchronised = false;
             bool readable = true;
@@ -319,7 +319,7 @@ void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t 
                 const unsigned char* data = Fetch(bytes, data_start, static_cast<size_t>(size));
                 if (data == nullptr) return;  // past the file, or a failed read
                 DecodeTextFrame(data + skip, static_cast<size_t>(size) - skip, unsynchronised, text);
-                (artist ? have_artist : have_title) = true;
+                *have = true;
             }
         }
         position = data_start + size;

@@ -419,8 +419,7 @@ void* __cdecl WrapRealloc(void* old_block, size_t size) {
             if (block == nullptr) errno = ENOMEM;
         }
         if (block != nullptr && old_block != nullptr) {
-            size_t old_size = old_guarded != guarded.end() ? old_guarded->second.size : 0;
-            if (old_guarded == guarded.end()) old_size = _msize(old_block);
+            size_t old_size = old_guarded != guarded.end() ? old_guarded->second.size : _msize(old_block);
             std::memcpy(block, old_block, old_size < size ? old_size : size);
         }
         if (old_block != nullptr && (block != nullptr || size == 0)) {
