@@ -17,32 +17,59 @@ BENCH_BUILD := build/bench
 VERSION := $(shell sed -n 's/^\#define TRACKPICK_VERSION "\(.*\)"/\1/p' plugin/identity.h)
 ZIP := bbtrackpick-$(VERSION).zip
 STAGE := scripts/stage.sh
+# A make of its own for steps run side by side with a -j of their own (not
+# the caller's job slots).
+SUBMAKE := env -u MAKEFLAGS -u MFLAGS $(MAKE) --no-print-directory
 
-.PHONY: all dist setup windows windows32 windows64 native test test-native test-wine test-wine32 test-wine64 \
-	run-wine32 run-wine64 demo fuzz bench clean
+.PHONY: all dist setup setup-product product product32 product64 windows windows32 windows64 native test \
+	test-native test-wine test-wine32 test-wine64 run-wine32 run-wine64 prefix32 prefix64 wine-ready check-prefixes demo fuzz bench clean
 
 all: dist
 
+# Everything `make test` needs; `make`, `make dist` and `make demo` install
+# only what the product and the demo need.
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh test
 
+setup-product:
+	@scripts/setup.sh product
+
+# The product alone (the DLL, the stand-in shell and player, the demo's
+# control program), without GoogleTest, the benchmarks or the test programs.
+PRODUCT32_TARGETS := bbtrackpick standin_shell standin_player demo_control
+PRODUCT64_TARGETS := bbtrackpick standin_shell demo_control
+CONFIGURE32 := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+CONFIGURE64 := cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	-DTRACKPICK_PLAYER32_EXE=$(abspath $(WIN_BUILD))/standins/player/standin_player.exe
+
+product32: setup-product
+	@$(STAGE) product-win32 "built the 32-bit DLL and stand-ins ($(WIN_BUILD))" sh -c '\
+		$(CONFIGURE32) && cmake --build $(WIN_BUILD) -j $(JOBS) --target $(PRODUCT32_TARGETS)'
+
+product64: setup-product
+	@$(STAGE) product-win64 "built the 64-bit DLL and stand-in shell ($(WIN64_BUILD))" sh -c '\
+		$(CONFIGURE64) && cmake --build $(WIN64_BUILD) -j $(JOBS) --target $(PRODUCT64_TARGETS)'
+
+product:
+	@$(SUBMAKE) -j 2 product32 product64
+
+# The whole trees, test programs included.
 windows32: setup
 	@$(STAGE) build-win32 "built the 32-bit tree ($(WIN_BUILD))" sh -c '\
-		cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release && \
-		cmake --build $(WIN_BUILD) -j $(JOBS)'
+		$(CONFIGURE32) && cmake --build $(WIN_BUILD) -j $(JOBS)'
 
-# The 64-bit tree's tests drive the 32-bit tree's stand-in player.
-windows64: setup windows32
+# The 64-bit tree's tests drive the 32-bit tree's stand-in player, which
+# is there by the time the tests run.
+windows64: setup
 	@$(STAGE) build-win64 "built the 64-bit tree ($(WIN64_BUILD))" sh -c '\
-		cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-			-DTRACKPICK_PLAYER32_EXE=$(abspath $(WIN_BUILD))/standins/player/standin_player.exe && \
-		cmake --build $(WIN64_BUILD) -j $(JOBS)'
+		$(CONFIGURE64) && cmake --build $(WIN64_BUILD) -j $(JOBS)'
 
-windows: windows32 windows64
+windows:
+	@$(SUBMAKE) -j 2 windows32 windows64
 
 # The text files get CR LF line ends: Notepad before Windows 10 1809 shows
 # an LF-only file as one line, and "Edit config..." opens bbtpick.ini there.
-dist: windows
+dist: product
 	@rm -rf dist && mkdir -p dist/x64
 	@cp $(WIN_BUILD)/bbtrackpick.dll dist/
 	@cp $(WIN64_BUILD)/bbtrackpick.dll dist/x64/
@@ -60,29 +87,47 @@ native: setup
 test-native: native
 	@$(STAGE) test-native "ran the native tests" ctest --test-dir $(NATIVE_BUILD) -j $(JOBS) --output-on-failure
 
-# Each Wine test runs in its own copy of its tree's prefix, with its own
-# display and wineserver (TRACKPICK_WINE_ISOLATE=1), so the tests of a tree
-# run side by side, and so do the two trees.
-run-wine32:
+# Each Wine test runs in a session of its own, with its own registry,
+# display and wineserver and its tree's prefix's system folders shared
+# (TRACKPICK_WINE_ISOLATE=1), so the tests of a tree run side by side, and
+# so do the two trees. Afterwards the shared folders are checked against the
+# manifests made with the prefixes: no test may have written into them.
+prefix32:
 	@$(STAGE) prefix-win32 "made the 32-bit Wine prefix (build/wineprefix)" scripts/wine-prefix.sh
+
+prefix64:
+	@TRACKPICK_ARCH=x64 $(STAGE) prefix-win64 "made the 64-bit Wine prefix (build/wineprefix64)" scripts/wine-prefix.sh
+
+run-wine32:
 	@TRACKPICK_WINE_ISOLATE=1 $(STAGE) test-wine32 "ran the 32-bit DLL's tests under Wine" \
 		ctest --test-dir $(WIN_BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
 run-wine64:
-	@TRACKPICK_ARCH=x64 $(STAGE) prefix-win64 "made the 64-bit Wine prefix (build/wineprefix64)" scripts/wine-prefix.sh
 	@TRACKPICK_ARCH=x64 TRACKPICK_WINE_ISOLATE=1 $(STAGE) test-wine64 "ran the 64-bit DLL's tests under Wine" \
 		ctest --test-dir $(WIN64_BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
-test-wine32: dist
+check-prefixes:
+	@$(STAGE) check-prefixes "checked the prefixes' shared folders against their manifests" sh -c '\
+		scripts/wine-prefix.sh --check && TRACKPICK_ARCH=x64 scripts/wine-prefix.sh --check'
+
+# The Windows trees and the prefixes are made side by side.
+wine-ready: setup
+	@$(MAKE) --no-print-directory dist
+	@$(SUBMAKE) -j 4 windows32 windows64 prefix32 prefix64
+
+test-wine32: wine-ready
 	@$(MAKE) --no-print-directory run-wine32
 
-test-wine64: dist
+test-wine64: wine-ready
 	@$(MAKE) --no-print-directory run-wine64
 
-test-wine: dist
-	@$(MAKE) --no-print-directory -j 2 run-wine32 run-wine64
+# Both trees at once; the prefixes are checked even when a test failed.
+test-wine: wine-ready
+	@status=0; $(SUBMAKE) -j 2 run-wine32 run-wine64 || status=$$?; \
+		$(MAKE) --no-print-directory check-prefixes || status=1; exit $$status
 
-test: test-native test-wine
+test: setup
+	@$(SUBMAKE) -j 2 test-native test-wine
 
 ARCH ?= x86
 demo: dist

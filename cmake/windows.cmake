@@ -51,6 +51,21 @@ add_dependencies(bbtrackpick blackbox_imports)
 target_link_options(bbtrackpick PRIVATE -static-libgcc $<$<CONFIG:Release>:-s -Wl,--gc-sections>)
 target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} user32 shell32 advapi32)
 
+# Time limits of the Wine tests. Each Wine test runs in a session of its
+# own (scripts/wine-session.sh); the session stops the test at its limit,
+# which counts the test alone (TRACKPICK_TEST_LIMIT), and ctest's limit adds
+# the session's set-up and removal, which wait for a free moment on a busy
+# machine (Xvfb starts take turns) but never for the test. A limit is about
+# ten times what the test takes on an idle 15-core machine, over three times
+# what it took on 2 cores beside a second `make test` (docs/testing.md), so
+# it stops a hung test, not a slow machine.
+set(TRACKPICK_SESSION_ALLOWANCE 300)
+function(trackpick_test_limit name limit)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT TRACKPICK_TEST_LIMIT=${limit})
+    math(EXPR whole "${limit} + ${TRACKPICK_SESSION_ALLOWANCE}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${whole})
+endfunction()
+
 add_subdirectory(standins/host)
 add_subdirectory(standins/player)
 add_subdirectory(standins/demo)

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need, when it is missing.
-# Checks each tool first, so a ready machine passes in a moment.
+# Installs what is missing (Debian packages). Checks each tool first, so a
+# ready machine passes in a moment.
+#   scripts/setup.sh product   what `make` and `make demo` need: the cross
+#                              compilers, Wine, Xvfb and the demo's tools
+#   scripts/setup.sh           that and what only the tests use (`make test`)
 set -eu
 
 stage=$(dirname "$0")/stage.sh
+what=${1:-test}
 missing=()
 need_i386=0
 
@@ -26,19 +30,22 @@ have import || missing+=(imagemagick)
 have xwininfo || missing+=(x11-utils)
 have_package fonts-wine || missing+=(fonts-wine)
 have zip || missing+=(zip)
-have unzip || missing+=(unzip)
-have file || missing+=(file)
-have strings || missing+=(binutils)
-have clang++ || missing+=(clang)
-have_file /usr/include/gtest/gtest.h || missing+=(libgtest-dev)
-have_file /usr/include/benchmark/benchmark.h || missing+=(libbenchmark-dev)
-have_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || missing+=(libclang-rt-14-dev)
-have_package locales || missing+=(locales)
-# Taggers whose files the real-tool test compares with mutagen's reading.
-have_package python3-mutagen || missing+=(python3-mutagen)
-have eyeD3 || missing+=(eyed3)
-have id3v2 || missing+=(id3v2)
-have lame || missing+=(lame)
+
+if [ "$what" = test ]; then
+    have unzip || missing+=(unzip)
+    have file || missing+=(file)
+    have strings || missing+=(binutils)
+    have clang++ || missing+=(clang)
+    have_file /usr/include/gtest/gtest.h || missing+=(libgtest-dev)
+    have_file /usr/include/benchmark/benchmark.h || missing+=(libbenchmark-dev)
+    have_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || missing+=(libclang-rt-14-dev)
+    have_package locales || missing+=(locales)
+    # Taggers whose files the real-tool test compares with mutagen's reading.
+    have_package python3-mutagen || missing+=(python3-mutagen)
+    have eyeD3 || missing+=(eyed3)
+    have id3v2 || missing+=(id3v2)
+    have lame || missing+=(lame)
+fi
 
 # The double-byte code page test runs Wine under this locale (code page 932).
 have_japanese_locale() { locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; }
@@ -53,8 +60,14 @@ make_japanese_locale() {
     "$stage" setup-locale "generated the ja_JP.UTF-8 locale" locale-gen
 }
 
-if [ ${#missing[@]} -eq 0 ]; then
+# Only the tests need the locale.
+make_test_locale() {
+    [ "$what" = test ] || return 0
     make_japanese_locale
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+    make_test_locale
     exit $?
 fi
 
@@ -69,4 +82,4 @@ export DEBIAN_FRONTEND=noninteractive
 if [ $need_i386 -eq 1 ]; then dpkg --add-architecture i386; fi
 "$stage" setup-apt "installed ${missing[*]}" \
     sh -c 'apt-get update -q && apt-get install -y -q --no-install-recommends "$@"' apt "${missing[@]}" || exit 1
-make_japanese_locale
+make_test_locale

@@ -60,15 +60,18 @@ trackpick_start_display() {
 # removing tray icons stall without a window manager otherwise) and no crash
 # dialog (a crash ends the test instead of waiting).
 trackpick_make_prefix() {
-    [ -f "$WINEPREFIX/.trackpick-ready" ] && return 0
+    trackpick_prefix_current && return 0
     mkdir -p "$(dirname "$WINEPREFIX")"
     # Runs started side by side make it once.
     exec 9>"$WINEPREFIX.lock"
     flock 9
-    if [ -f "$WINEPREFIX/.trackpick-ready" ]; then
+    if trackpick_prefix_current; then
         exec 9>&-
         return 0
     fi
+    # Made by another Wine: remade whole, so that no run updates it (an
+    # update would write into the folders the runs share).
+    [ -f "$WINEPREFIX/.trackpick-ready" ] && rm -rf "$WINEPREFIX" "$WINEPREFIX.manifest"
     mkdir -p "$WINEPREFIX"
     # The lock's descriptor is not handed to Wine's long-lived processes.
     "$TRACKPICK_WINE" wineboot -i >/dev/null 2>&1 9>&-
@@ -76,25 +79,65 @@ trackpick_make_prefix() {
     "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1 9>&-
     "$TRACKPICK_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&-
     wineserver -w 9>&-
+    trackpick_manifest "$WINEPREFIX" >"$WINEPREFIX.manifest"
     touch "$WINEPREFIX/.trackpick-ready"
     exec 9>&-
 }
 
+# True when the prefix is made and Wine has not changed since: Wine stamps a
+# prefix with its wine.inf's time and updates one whose stamp differs.
+trackpick_prefix_current() {
+    [ -f "$WINEPREFIX/.trackpick-ready" ] || return 1
+    local inf=/usr/share/wine/wine.inf
+    [ -f "$inf" ] || return 0
+    [ "$(tr -cd 0-9 <"$WINEPREFIX/.update-timestamp" 2>/dev/null)" = "$(stat -c %Y "$inf")" ]
+}
+
 trackpick_isolated_dir=""
 
-# Gives this run a desktop of its own: a copy of the prepared prefix (its
-# own registry, wineserver, tray, hotkeys and window list) and its own Xvfb,
-# so that tests pressing keys or looking for the player's window never meet
-# another test's. The copy is removed by trackpick_wine_cleanup.
+# What Wine only reads in a prepared prefix: the system folders and the
+# programs it installs, over 95 % of the prefix's bytes. An isolated run links
+# them instead of copying them; the prefix's manifest (trackpick_manifest)
+# proves after the tests that no run wrote into them.
+trackpick_shared_parts=(
+    "drive_c/windows/system32"
+    "drive_c/windows/syswow64"
+    "drive_c/windows/winsxs"
+    "drive_c/Program Files"
+    "drive_c/Program Files (x86)")
+
+# Gives this run a desktop of its own: its own copy of what Wine writes in
+# the prepared prefix (the registry, the users' and Windows folders'
+# small files), the shared parts linked, and its own Xvfb, so that tests
+# pressing keys or looking for the player's window never meet another
+# test's. The copy is removed by trackpick_wine_cleanup.
 trackpick_wine_isolate() {
     unset DISPLAY
     trackpick_start_display || return 1
     trackpick_make_prefix || return 1
     mkdir -p "$TRACKPICK_ROOT/build/wine-runs"
     trackpick_isolated_dir=$(mktemp -d "$TRACKPICK_ROOT/build/wine-runs/run.XXXXXX") || return 1
-    cp -a "$WINEPREFIX" "$trackpick_isolated_dir/prefix" || return 1
+    local copy=$trackpick_isolated_dir/prefix part
+    local excluded=()
+    for part in "${trackpick_shared_parts[@]}"; do excluded+=("--exclude=./$part"); done
+    mkdir "$copy" && tar -C "$WINEPREFIX" "${excluded[@]}" -cf - . | tar -C "$copy" -xf - || return 1
+    for part in "${trackpick_shared_parts[@]}"; do
+        [ -e "$WINEPREFIX/$part" ] || continue
+        ln -s "$WINEPREFIX/$part" "$copy/$part" || return 1
+    done
     # Scripts run inside (sourcing this file again) keep to the copy.
-    export WINEPREFIX=$trackpick_isolated_dir/prefix TRACKPICK_WINEPREFIX=$trackpick_isolated_dir/prefix
+    export WINEPREFIX=$copy TRACKPICK_WINEPREFIX=$copy
+}
+
+# Prints the shared parts of the prefix DIR as they are: every entry's path,
+# type and link target, then every file's SHA-1, in a fixed order.
+trackpick_manifest() {
+    local dir=$1 part
+    local parts=()
+    for part in "${trackpick_shared_parts[@]}"; do [ -e "$dir/$part" ] && parts+=("$part"); done
+    [ ${#parts[@]} -gt 0 ] || return 0
+    (cd "$dir" && find "${parts[@]}" -printf '%p\t%y\t%l\n' | LC_ALL=C sort &&
+        find "${parts[@]}" -type f -print0 | xargs -0 -r -n 64 -P "$(nproc)" sha1sum | LC_ALL=C sort -k 2)
 }
 
 trackpick_wine_prepare() {
@@ -102,9 +145,25 @@ trackpick_wine_prepare() {
     trackpick_make_prefix
 }
 
-# Stops the prefix's wineserver and the Xvfb this script started, by its id,
-# and removes an isolated run's copy of the prefix.
+trackpick_watcher=""
+
+# Starts scripts/wine-watch.sh for this session: outside the session's
+# process tree and group, it does the clean-up when the session's shell is
+# gone without doing it (killed at a time limit, interrupted).
+trackpick_start_watcher() {
+    trackpick_watcher=$(setsid "$TRACKPICK_ROOT/scripts/wine-watch.sh" "$$" "$WINEPREFIX" \
+        "${trackpick_started_xvfb:-0}" "$trackpick_isolated_dir" </dev/null >/dev/null 2>&1 8>&- 9>&- &
+        echo $!)
+}
+
+# Stops the prefix's wineserver (and with it every Wine process of the
+# prefix) and the Xvfb this script started, by its id, and removes an
+# isolated run's copy of the prefix.
 trackpick_wine_cleanup() {
+    if [ -n "$trackpick_watcher" ]; then
+        kill "$trackpick_watcher" 2>/dev/null || true
+        trackpick_watcher=""
+    fi
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$trackpick_isolated_dir" ]; then
         wineserver -w >/dev/null 2>&1 || true

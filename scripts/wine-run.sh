@@ -14,11 +14,16 @@ fi
 # Wine's helper processes, started by the first program, inherit its output
 # and would keep a reader such as ctest waiting for ever: the program writes
 # to a file, which is copied out when it ends.
+# A stop by a signal (a session's time limit) still shows what it wrote.
 run_program() {
     local out
     out=$(mktemp)
-    "$TRACKPICK_WINE" "$@" >"$out" 2>&1 </dev/null
+    "$TRACKPICK_WINE" "$@" >"$out" 2>&1 </dev/null &
+    local pid=$!
+    trap 'kill "$pid" 2>/dev/null; cat "$out"; rm -f "$out"; exit 143' TERM
+    wait "$pid"
     local status=$?
+    trap - TERM
     cat "$out"
     rm -f "$out"
     return $status
