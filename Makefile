@@ -5,6 +5,8 @@
 #                 (ARCH=x64 make demo: the 64-bit shell and DLL, the 32-bit player)
 #   make test     run every test: native (sanitized) and under Wine, both DLLs
 #   make setup    install what is missing (Debian packages)
+#   make bench    the benchmarks; make bench-ab BASE=<commit>: the playlist menu of
+#                 that commit's DLLs against the work tree's, in turns
 
 #   V=1 make ...  show every command's output (by default each stage prints
 #                 one line and keeps its output in build/logs/)
@@ -22,7 +24,7 @@ STAGE := scripts/stage.sh
 SUBMAKE := env -u MAKEFLAGS -u MFLAGS $(MAKE) --no-print-directory
 
 .PHONY: all dist setup setup-product product product32 product64 windows windows32 windows64 native test \
-	test-native test-wine test-wine32 test-wine64 run-wine32 run-wine64 prefix32 prefix64 wine-ready check-prefixes demo fuzz bench clean
+	test-native test-wine test-wine32 test-wine64 run-wine32 run-wine64 prefix32 prefix64 wine-ready check-prefixes demo fuzz bench bench-ab clean
 
 all: dist
 
@@ -144,6 +146,13 @@ bench: setup dist
 		cmake --build $(BENCH_BUILD) -j $(JOBS)'
 
 	@scripts/bench.sh $(BENCH_BUILD)
+
+# The playlist menu of BASE's DLLs against the work tree's, builds taking
+# turns: make bench-ab BASE=<commit> [AB_ROUNDS=10]
+AB_ROUNDS ?= 10
+bench-ab: setup
+	@$(SUBMAKE) windows
+	@scripts/bench-ab.sh "$(BASE)" --rounds $(AB_ROUNDS)
 
 clean:
 	rm -rf build dist

@@ -96,13 +96,24 @@ trackpick_prefix_current() {
 trackpick_isolated_dir=""
 
 # What Wine only reads in a prepared prefix: the system folders and the
-# programs it installs, over 95 % of the prefix's bytes. An isolated run links
+# programs it installs, over 99 % of the prefix's bytes. An isolated run links
 # them instead of copying them; the prefix's manifest (trackpick_manifest)
 # proves after the tests that no run wrote into them.
 trackpick_shared_parts=(
     "drive_c/windows/system32"
     "drive_c/windows/syswow64"
     "drive_c/windows/winsxs"
+    "drive_c/windows/resources"
+    "drive_c/windows/globalization"
+    "drive_c/windows/twain_32"
+    "drive_c/windows/twain_64"
+    "drive_c/windows/command"
+    "drive_c/windows/explorer.exe"
+    "drive_c/windows/regedit.exe"
+    "drive_c/windows/winhlp32.exe"
+    "drive_c/windows/notepad.exe"
+    "drive_c/windows/hh.exe"
+    "drive_c/windows/twain_32.dll"
     "drive_c/Program Files"
     "drive_c/Program Files (x86)")
 
@@ -135,6 +146,9 @@ trackpick_manifest() {
     local dir=$1 part
     local parts=()
     for part in "${trackpick_shared_parts[@]}"; do [ -e "$dir/$part" ] && parts+=("$part"); done
+    local IFS='|'
+    echo "# shared: ${trackpick_shared_parts[*]}"
+    unset IFS
     [ ${#parts[@]} -gt 0 ] || return 0
     (cd "$dir" && find "${parts[@]}" -printf '%p\t%y\t%l\n' | LC_ALL=C sort &&
         find "${parts[@]}" -type f -print0 | xargs -0 -r -n 64 -P "$(nproc)" sha1sum | LC_ALL=C sort -k 2)

@@ -30,5 +30,8 @@ fi
 trap trackpick_wine_cleanup EXIT
 trap 'exit 130' INT TERM
 trackpick_wine_prepare || exit 1
-# A prefix made before manifests were kept gets one now.
-[ -f "$WINEPREFIX.manifest" ] || trackpick_manifest "$WINEPREFIX" >"$WINEPREFIX.manifest"
+# A prefix made before manifests were kept, or before the shared folders
+# were what they are, gets one now: until now no run shared those folders.
+if [ "$(head -n 1 "$WINEPREFIX.manifest" 2>/dev/null)" != "$(trackpick_manifest /nonexistent)" ]; then
+    trackpick_manifest "$WINEPREFIX" >"$WINEPREFIX.manifest"
+fi

@@ -5,7 +5,7 @@
 # it started when the program ends.
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
 # With TRACKPICK_WINE_ISOLATE=1 (as `make test` runs ctest) the program gets
-# a session of its own: a copy of the prefix, its own display and wineserver.
+# a session of its own: its own registry, display and wineserver.
 set -u
 if [ "${TRACKPICK_WINE_ISOLATE:-}" = 1 ]; then
     exec "$(dirname "$0")/wine-session.sh" "$0" "$@"

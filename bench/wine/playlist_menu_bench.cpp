@@ -17,6 +17,13 @@
 // Captions=1 (the ID3v2 tag: the picture is skipped, not read).
 //
 //   playlist_menu_bench [--sizes 1000,5000,10000] [--builds 5] [--tag-sizes 1000,5000]
+//
+// With --ab A.dll B.dll, only the plain menu, build against build: one shell
+// for each DLL, the builds taking turns A B A B ... (--rounds, 10), each size
+// in every round, and for each DLL per item the median and the spread of the
+// wall time and the shell process's CPU time (user and kernel, which a busy
+// machine disturbs less), then the ratio B/A of each round's pair.
+//   playlist_menu_bench --ab A.dll B.dll [--sizes 1000,5000] [--rounds 10]
 // Prints figures only; nothing here judges them.
 #include <windows.h>
 
@@ -36,6 +43,9 @@ struct Options {
     std::vector<int> sizes = {1000, 5000, 10000};
     std::vector<int> tag_sizes = {1000, 5000};
     int builds = 5;
+    std::string dll_a, dll_b;  // --ab
+    int rounds = 10;
+    bool sizes_given = false;
 };
 
 std::vector<int> ParseSizes(const std::string& value) {
@@ -56,10 +66,17 @@ Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         std::string value = argv[i + 1];
-        if (name == "--builds") {
+        if (name == "--ab" && i + 2 < argc) {
+            options.dll_a = value;
+            options.dll_b = argv[i + 2];
+            ++i;
+        } else if (name == "--rounds") {
+            options.rounds = std::max(1, std::atoi(value.c_str()));
+        } else if (name == "--builds") {
             options.builds = std::max(1, std::atoi(value.c_str()));
         } else if (name == "--sizes") {
             options.sizes = ParseSizes(value);
+            options.sizes_given = true;
         } else if (name == "--tag-sizes") {
             options.tag_sizes = ParseSizes(value);
         }
@@ -233,6 +250,138 @@ std::vector<Build> TimeBuilds(const bench::TempDir& dir, const std::string& play
     return result;
 }
 
+// The user and kernel time the shell has used so far, in seconds, as the
+// shell itself reads them (its "cpu" command): Wine gives no other
+// process's times.
+void ShellCpu(bench::Shell& shell, double* user, double* kernel) {
+    *user = *kernel = 0;
+    shell.Mark("cpu");
+    shell.Command("cpu");
+    for (const std::string& line : shell.LogSince("cpu")) {
+        std::vector<std::string> fields = bench::SplitTabs(line);
+        if (fields.size() != 3 || fields[0] != "cpu") continue;
+        *user = std::atof(fields[1].c_str() + 5) * 1e-7;    // "user="
+        *kernel = std::atof(fields[2].c_str() + 7) * 1e-7;  // "kernel="
+    }
+}
+
+// What one DLL's builds of one size took, per item, round by round.
+struct Series {
+    std::vector<double> wall, user, kernel;
+};
+
+// The lowest, the median and the highest of the values, in the unit given.
+std::string Spread(const std::vector<double>& values, double unit, int decimals = 1) {
+    if (values.empty()) return "-";
+    double low = *std::min_element(values.begin(), values.end());
+    double high = *std::max_element(values.begin(), values.end());
+    char text[96];
+    std::snprintf(text, sizeof(text), "%8.*f [%7.*f .. %7.*f]", decimals, Median(values) * unit, decimals, low * unit,
+                  decimals, high * unit);
+    return text;
+}
+
+// The plain menu of two DLLs, build against build (--ab).
+int RunAb(const Options& options) {
+    bench::TempDir dir("ab");
+    std::string player_folder = dir.path + "player\\";
+    std::string music = dir.path + "music\\";
+    CreateDirectoryA(player_folder.c_str(), nullptr);
+    CreateDirectoryA(music.c_str(), nullptr);
+    const std::vector<int>& sizes = options.sizes;
+    std::vector<std::string> tracks = MakeTracks(music, sizes.back());
+    if (!bench::InstallPlayer(player_folder)) {
+        std::fprintf(stderr, "cannot write the player's uninstall entry\n");
+        return 1;
+    }
+    const std::string* dlls[2] = {&options.dll_a, &options.dll_b};
+    bench::Shell shells[2];
+    for (int d = 0; d < 2; ++d) {
+        std::string folder = dir.path + (d == 0 ? "plugins-a\\" : "plugins-b\\");
+        CreateDirectoryA(folder.c_str(), nullptr);
+        if (!CopyFileA(dlls[d]->c_str(), (folder + "bbtrackpick.dll").c_str(), FALSE) ||
+            !shells[d].Start(dir, folder + "bbtrackpick.dll")) {
+            std::fprintf(stderr, "cannot start the shell with %s\n", dlls[d]->c_str());
+            bench::UninstallPlayer();
+            return 1;
+        }
+    }
+    std::vector<std::string> lists;
+    for (int size : sizes) {
+        lists.push_back(dir.path + "list-" + std::to_string(size) + ".txt");
+        std::string paths;
+        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
+        bench::WriteBytes(lists.back(), paths);
+    }
+    std::vector<Series> series[2] = {std::vector<Series>(sizes.size()), std::vector<Series>(sizes.size())};
+    int status = 0;
+    // Round 0 warms both shells up and is not counted.
+    for (int round = 0; round <= options.rounds && status == 0; ++round) {
+        for (size_t k = 0; k < sizes.size() && status == 0; ++k) {
+            bench::Player player;
+            bench::PlayerOptions player_options;
+            player_options.extra = "--playlist \"" + lists[k] + "\"";
+            if (!player.Start(dir, player_folder, player_options)) {
+                std::fprintf(stderr, "cannot start the player\n");
+                status = 1;
+                break;
+            }
+            for (int d = 0; d < 2; ++d) {
+                bench::Shell& shell = shells[d];
+                double user0, kernel0, user1, kernel1;
+                ShellCpu(shell, &user0, &kernel0);
+                shell.Mark("build");
+                double start = Seconds();
+                RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
+                double took = Seconds() - start;
+                int items = 0;
+                for (const std::string& line : shell.LogSince("build")) items += line.compare(0, 13, "MakeMenuItem\t") == 0;
+                ShellCpu(shell, &user1, &kernel1);
+                if (items != sizes[k]) {
+                    std::fprintf(stderr, "a build of %d entries with %s gave %d items\n", sizes[k], dlls[d]->c_str(),
+                                 items);
+                    status = 1;
+                    break;
+                }
+                if (round == 0) continue;
+                Series& s = series[d][k];
+                s.wall.push_back(took / sizes[k]);
+                s.user.push_back((user1 - user0) / sizes[k]);
+                s.kernel.push_back((kernel1 - kernel0) / sizes[k]);
+            }
+            player.Stop();
+        }
+    }
+    for (bench::Shell& shell : shells) shell.Quit();
+    bench::UninstallPlayer();
+    if (status != 0) return status;
+    std::printf("Playlist menu, A: %s\n               B: %s\n", options.dll_a.c_str(), options.dll_b.c_str());
+    std::printf("%d rounds A B; per item in us: median [lowest .. highest]\n", options.rounds);
+    std::printf("%8s %3s %28s %28s %28s\n", "entries", "", "wall", "shell CPU user", "shell CPU kernel");
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        for (int d = 0; d < 2; ++d) {
+            const Series& s = series[d][k];
+            std::printf("%8d %3s %28s %28s %28s\n", sizes[k], d == 0 ? "A" : "B", Spread(s.wall, 1e6).c_str(),
+                        Spread(s.user, 1e6).c_str(), Spread(s.kernel, 1e6).c_str());
+        }
+    }
+    std::printf("B/A, round by round: median [lowest .. highest]\n");
+    std::printf("%8s %28s %28s\n", "entries", "wall", "shell CPU (user + kernel)");
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const Series& a = series[0][k];
+        const Series& b = series[1][k];
+        std::vector<double> wall, cpu;
+        for (size_t r = 0; r < a.wall.size(); ++r) {
+            wall.push_back(b.wall[r] / a.wall[r]);
+            double cpu_a = a.user[r] + a.kernel[r];
+            if (cpu_a > 0) cpu.push_back((b.user[r] + b.kernel[r]) / cpu_a);
+        }
+        std::printf("%8d %28s %28s\n", sizes[k], Spread(wall, 1, 2).c_str(), Spread(cpu, 1, 2).c_str());
+    }
+    std::printf("(CPU: the shell's own, from before to after the build, as it reads it; the player's is not in it)\n");
+    return 0;
+}
+
 bool AllWhole(const std::vector<Build>& builds) {
     bool whole = !builds.empty();
     for (const Build& b : builds) {
@@ -248,6 +397,11 @@ bool AllWhole(const std::vector<Build>& builds) {
 
 int main(int argc, char** argv) {
     Options options = ParseOptions(argc, argv);
+    if (!options.dll_a.empty()) {
+        if (!options.sizes_given) options.sizes = {1000, 5000};
+        if (options.sizes.empty()) return 2;
+        return RunAb(options);
+    }
     if (options.sizes.empty()) return 2;
     bench::TempDir dir("bench");
     std::string player_folder = dir.path + "player\\";

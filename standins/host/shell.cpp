@@ -215,6 +215,17 @@ void LogStats() {
              "user=" + Stat(user, user_ok), "private=" + Stat(private_bytes, memory_ok && private_bytes > 0)});
 }
 
+// The CPU time this process has used, in units of 100 ns: for benchmarks,
+// which cannot read another process's times under Wine.
+void LogCpu() {
+    FILETIME created, exited, kernel, user;
+    bool ok = GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) != FALSE;
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    LogLine({"cpu", "user=" + Stat(ticks(user), ok), "kernel=" + Stat(ticks(kernel), ok)});
+}
+
 // Commands that act on the most recently loaded plug-in.
 bool RunPluginCommand(const std::string& word) {
     if (plugins.empty()) return false;
@@ -266,6 +277,8 @@ void RunCommand(const std::string& command) {
         LogLine({"mark", rest});
     } else if (word == "stats" && !has_rest) {
         LogStats();
+    } else if (word == "cpu" && !has_rest) {
+        LogCpu();
     } else if (word == "faults" || word == "fail" || word == "counts") {
         ok = RunFaultCommand(word, rest, plugins.empty() ? nullptr : plugins.back().module);
     } else if (word == "quit" && !has_rest) {
