@@ -33,13 +33,14 @@ size_t GetPlayerFolder(char* folder, size_t size);
 // on false it is left as the caller had it.
 bool ReadPlaylistEntry(int32_t n, char** path);
 
+// The same, and the playlist's "#EXTINF:" line for entry n (the last one
+// after entry n - 1 and before entry n; its first kTitleLineLimit bytes,
+// without the line end); a length of 0 when there is none.
+bool ReadPlaylistEntryAndTitle(int32_t n, char** path, char (&title_line)[kTitleLineLimit], size_t* title_length);
+
 // Reads the trailer of a track file into *tag; on false *tag is cleared.
 bool ReadTrackTag(const char* path, TrackTag* tag);
 
-// Reads what the best caption needs of a track file: the artist and title
-// of its ID3v2 tag and, when that gives neither, its trailer. What cannot be
-// read comes back empty (the trailer cleared). The file is opened once.
-void ReadTrackTags(const char* path, Id3v2Texts* id3v2, TrackTag* trailer);
 
 // True when `path` names an existing file (a folder does not count).
 bool FileExists(const char* path);

@@ -26,8 +26,12 @@ constexpr bool kSse2Always = true;
 constexpr bool kSse2Always = false;
 #endif
 
+// The first bytes of a comment line kept for a title: "#EXTINF:", a
+// duration, a comma and 128 characters of the code page, with room to spare.
+constexpr size_t kTitleLineLimit = 384;
+
 struct PlaylistScan {
-    enum class State { BetweenLines, SkippingLine, TakingLine, Finished };
+    enum class State { BetweenLines, SkippingLine, TakingLine, TakingComment, Finished };
     PlaylistScan() = default;
     PlaylistScan(const PlaylistScan&) = delete;
     PlaylistScan& operator=(const PlaylistScan&) = delete;
@@ -44,6 +48,15 @@ struct PlaylistScan {
     // Whether lines may be searched 16 bytes at a time with SSE2. Always on
     // x86-64; a 32-bit caller sets it from what the processor says it has.
     bool sse2 = kSse2Always;
+    // With want_title, the last "#EXTINF:" comment line after the entry
+    // before the sought one and before the sought one: its first
+    // kTitleLineLimit bytes, CR bytes dropped, in title_line. Without it,
+    // comment lines are only stepped over.
+    bool want_title = false;
+    size_t title_line_length = 0;
+    size_t comment_length = 0;
+    char title_line[kTitleLineLimit];
+    char comment[kTitleLineLimit];
 };
 
 void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted);
@@ -87,45 +100,3 @@ void ClearTrackTag(TrackTag* tag);
 // them into *tag (Genre capped at 126) and returns true; otherwise clears
 // *tag and returns false.
 bool TrackTagFromTrailer(const unsigned char* trailer, TrackTag* tag);
-
-// ---- ID3v2 tags -----------------------------------------------------------
-
-// A track file as the tag reader sees it. `read` reads up to `size` bytes at
-// `offset` from the file's start into `buffer` and gives how many came (0 on
-// a failure).
-struct TagFile {
-    void* context;
-    size_t (*read)(void* context, uint64_t offset, unsigned char* buffer, size_t size);
-    uint64_t size;  // the file's size in bytes
-};
-
-// What one file may cost, whatever its tag says.
-constexpr uint64_t kTagReadLimit = 1 << 20;  // bytes read
-constexpr int kTagReadCalls = 32;            // calls of TagFile::read
-constexpr size_t kTextFrameLimit = 64 * 1024;  // a larger artist or title frame is ignored
-
-// A caption field is at most 128 bytes of the system's code page, so at most
-// 128 characters of it are ever needed.
-constexpr size_t kTagFieldLimit = 128;
-
-// One text field of a tag as Unicode code points: the first value of its
-// frame, control characters (below 32) turned into blanks, leading blanks
-// dropped, at most kTagFieldLimit of them; U+FFFD stands for each invalid
-// sequence. `count` 0: the field is absent (or empty, or all blanks).
-struct TagText {
-    uint32_t points[kTagFieldLimit];
-    size_t count;
-};
-
-struct Id3v2Texts {
-    TagText artist;  // TPE1 (TP1 in version 2.2)
-    TagText title;   // TIT2 (TT2)
-};
-
-// Reads the artist and title of the ID3v2 tag (versions 2.2 to 2.4) at the
-// start of the file. Both come back empty when the file has no such tag or
-// it cannot be read; what was read before a bad frame or a failed read
-// stands. The file is read 4 KiB at a time into a window on the stack; only
-// a text frame larger than that, or a tag unsynchronised as a whole (read
-// whole), takes a block of the C heap, and no block means no ID3v2 text.
-void ReadId3v2Texts(const TagFile& file, Id3v2Texts* texts);

@@ -46,7 +46,10 @@ bool FileExists(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool ReadPlaylistEntry(int32_t n, char** path) {
+namespace {
+
+// Entry n, and with `title` the "#EXTINF:" line before it.
+bool ReadEntry(int32_t n, char** path, PlaylistScan* scan) {
     // A path too long to open names no file, whatever the system would say
     // (Wine takes 260 characters): the player is asked to write it all the same.
     char file_path[kMaxPlaylistPath + 1];
@@ -57,15 +60,31 @@ bool ReadPlaylistEntry(int32_t n, char** path) {
     HANDLE file = CreateFileA(file_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    PlaylistScan scan;
     // Every x86-64 processor has SSE2; a 32-bit one is asked.
-    if (!kSse2Always) scan.sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
-    PlaylistScanBegin(&scan, n);
-    bool read_ok = ScanFile(file, &scan);
+    if (!kSse2Always) scan->sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
+    PlaylistScanBegin(scan, n);
+    bool read_ok = ScanFile(file, scan);
     CloseHandle(file);
     // An entry too large to hold counts as unreadable.
-    if (!read_ok || !PlaylistScanFinish(&scan)) return false;
-    *path = scan.entry;
-    scan.entry = nullptr;
+    if (!read_ok || !PlaylistScanFinish(scan)) return false;
+    *path = scan->entry;
+    scan->entry = nullptr;
+    return true;
+}
+
+}  // namespace
+
+bool ReadPlaylistEntry(int32_t n, char** path) {
+    PlaylistScan scan;
+    return ReadEntry(n, path, &scan);
+}
+
+bool ReadPlaylistEntryAndTitle(int32_t n, char** path, char (&title_line)[kTitleLineLimit], size_t* title_length) {
+    PlaylistScan scan;
+    scan.want_title = true;
+    *title_length = 0;
+    if (!ReadEntry(n, path, &scan)) return false;
+    std::memcpy(title_line, scan.title_line, scan.title_line_length);
+    *title_length = scan.title_line_length;
     return true;
 }

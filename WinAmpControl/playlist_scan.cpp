@@ -84,6 +84,13 @@ void AppendWithoutCr(PlaylistScan* scan, const char* data, size_t size) {
     }
 }
 
+// Keeps the bytes of a comment line that fit, without CR bytes.
+void KeepCommentBytes(PlaylistScan* scan, const char* data, size_t size) {
+    for (size_t i = 0; i < size && scan->comment_length < kTitleLineLimit; ++i) {
+        if (data[i] != '\r') scan->comment[scan->comment_length++] = data[i];
+    }
+}
+
 }  // namespace
 
 PlaylistScan::~PlaylistScan() {
@@ -97,6 +104,8 @@ void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted) {
     scan->entry_length = 0;
     if (scan->entry != nullptr) scan->entry[0] = '\0';
     scan->entry_lost = false;
+    scan->title_line_length = 0;
+    scan->comment_length = 0;
 }
 
 bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
@@ -115,7 +124,12 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
                 break;
             }
             if (c == '#') {
-                scan->state = PlaylistScan::State::SkippingLine;
+                if (scan->want_title && scan->count == scan->wanted - 1) {
+                    scan->comment_length = 0;
+                    scan->state = PlaylistScan::State::TakingComment;
+                } else {
+                    scan->state = PlaylistScan::State::SkippingLine;
+                }
             } else if (++scan->count == scan->wanted) {
                 scan->state = PlaylistScan::State::TakingLine;
             } else {
@@ -136,6 +150,20 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
             if (lf == nullptr) return false;
             scan->state = PlaylistScan::State::Finished;
             return true;
+        }
+        case PlaylistScan::State::TakingComment: {
+            const char* lf = FindByte(*scan, p, static_cast<size_t>(end - p), '\n');
+            KeepCommentBytes(scan, p, static_cast<size_t>((lf != nullptr ? lf : end) - p));
+            if (lf == nullptr) return false;
+            p = lf + 1;
+            static const char kExtinf[] = "#EXTINF:";
+            if (scan->comment_length >= sizeof(kExtinf) - 1 &&
+                std::memcmp(scan->comment, kExtinf, sizeof(kExtinf) - 1) == 0) {
+                std::memcpy(scan->title_line, scan->comment, scan->comment_length);
+                scan->title_line_length = scan->comment_length;
+            }
+            scan->state = PlaylistScan::State::BetweenLines;
+            break;
         }
         case PlaylistScan::State::Finished:
             return true;

@@ -47,6 +47,13 @@ size_t Encode(uint32_t point, char (&bytes)[4]) {
     return 1;
 }
 
+// Bytes 0x81 to 0x9F begin a double-byte character, as in code page 932.
+bool IsLeadByte(unsigned char byte) {
+    return byte >= 0x81 && byte <= 0x9F;
+}
+
+const CodePage kCodePage = {Encode, IsLeadByte};
+
 void CheckField(const TagText& text) {
     if (text.count > kTagFieldLimit) std::abort();
     if (text.count > 0 && text.points[0] == ' ') std::abort();  // leading blanks are dropped
@@ -62,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) std::memcpy(bytes.get(), data, size);
     File file = {bytes.get(), size, 0, 0};
     TagFile view = {&file, Read, size};
-    Id3v2Texts texts;
+    TagTexts texts;
     ReadId3v2Texts(view, &texts);
     if (file.reads > kTagReadCalls || file.asked > kTagReadLimit) std::abort();
     CheckField(texts.artist);
@@ -73,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= kTrailerSize) TrackTagFromTrailer(bytes.get() + size - kTrailerSize, &trailer);
     std::unique_ptr<char[]> buffer(new char[kBestCaptionLimit + 1]);
     char* caption = buffer.get();
-    size_t length = BestTagCaption(texts, trailer, Encode, *reinterpret_cast<char(*)[kBestCaptionLimit + 1]>(caption));
+    TagText no_title = {};
+    size_t length = BestTagCaption(texts, trailer, no_title, kCodePage,
+                                   *reinterpret_cast<char(*)[kBestCaptionLimit + 1]>(caption));
     if (length > kBestCaptionLimit || caption[length] != '\0' || std::strlen(caption) != length) std::abort();
     if (length > 0 && caption[length - 1] == ' ') std::abort();  // trailing blanks are dropped
     return 0;

@@ -32,14 +32,26 @@ size_t JoinCaption(const char* artist, size_t artist_length, const char* title, 
 
 }  // namespace
 
-size_t TagFieldText(const TagText& field, CharacterEncoder encode, char (&text)[kTagFieldLimit + 1]) {
+size_t TagFieldText(const TagText& field, const CodePage& code_page, char (&text)[kTagFieldLimit + 1]) {
     size_t length = 0;
     for (size_t i = 0; i < field.count && i < kTagFieldLimit; ++i) {
         char bytes[4];
-        size_t size = encode(field.points[i], bytes);
-        if (size == 0 || size > sizeof(bytes)) {
-            bytes[0] = '?';
+        size_t size;
+        if (field.code_page) {
+            bytes[0] = static_cast<char>(field.points[i]);
             size = 1;
+            if (code_page.is_lead_byte(static_cast<unsigned char>(bytes[0]))) {
+                // A lead byte at the end has no character to begin.
+                if (i + 1 >= field.count) break;
+                bytes[1] = static_cast<char>(field.points[++i]);
+                size = 2;
+            }
+        } else {
+            size = code_page.encode(field.points[i], bytes);
+            if (size == 0 || size > sizeof(bytes)) {
+                bytes[0] = '?';
+                size = 1;
+            }
         }
         if (length + size > kTagFieldLimit) break;
         std::memcpy(text + length, bytes, size);
@@ -57,16 +69,17 @@ size_t TrailerFieldText(const char (&field)[kFieldWidth], char (&text)[kTagField
     return length;
 }
 
-size_t BestTagCaption(const Id3v2Texts& id3v2, const TrackTag& trailer, CharacterEncoder encode,
-                      char (&caption)[kBestCaptionLimit + 1]) {
+size_t BestTagCaption(const TagTexts& tags, const TrackTag& trailer, const TagText& playlist_title,
+                      const CodePage& code_page, char (&caption)[kBestCaptionLimit + 1]) {
     char artist[kTagFieldLimit + 1];
     char title[kTagFieldLimit + 1];
-    size_t artist_length = TagFieldText(id3v2.artist, encode, artist);
-    size_t title_length = TagFieldText(id3v2.title, encode, title);
+    size_t artist_length = TagFieldText(tags.artist, code_page, artist);
+    size_t title_length = TagFieldText(tags.title, code_page, title);
     if (artist_length == 0 && title_length == 0) {
         artist_length = TrailerFieldText(trailer.Artist, artist);
         title_length = TrailerFieldText(trailer.Title, title);
     }
+    if (artist_length == 0 && title_length == 0) title_length = TagFieldText(playlist_title, code_page, title);
     return JoinCaption(artist, artist_length, title, title_length, caption);
 }
 

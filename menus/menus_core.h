@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../WinAmpControl/WinAmpControl_core.h"
+#include "../tags/tags_core.h"
 
 constexpr size_t kFieldWidth = 30;
 constexpr size_t kTagCaptionLimit = 60;
@@ -23,21 +24,30 @@ constexpr size_t kBestCaptionLimit = kTagFieldLimit + 3 + kTagFieldLimit;
 // many bytes it took (1 to 4); a character the code page lacks is one "?".
 using CharacterEncoder = size_t (*)(uint32_t point, char (&bytes)[4]);
 
-// A tag field's text: its characters encoded one by one while they fit in
-// 128 bytes (so a cut never splits a character), then trailing blanks
-// dropped. Gives the length; 0: absent.
-size_t TagFieldText(const TagText& field, CharacterEncoder encode, char (&text)[kTagFieldLimit + 1]);
+// The system's code page as the captions need it: Unicode characters
+// encoded one by one, and which bytes begin a double-byte character.
+struct CodePage {
+    CharacterEncoder encode;
+    bool (*is_lead_byte)(unsigned char byte);
+};
+
+// A tag field's text: its characters encoded one by one (or, for text
+// already in the code page, taken a character of one or two bytes at a
+// time) while they fit in 128 bytes, so that a cut never splits a
+// character; then trailing blanks dropped. Gives the length; 0: absent.
+size_t TagFieldText(const TagText& field, const CodePage& code_page, char (&text)[kTagFieldLimit + 1]);
 
 // A trailer field as stored: its bytes up to the first zero (at most 30),
 // trailing blanks dropped. Gives the length; 0: absent.
 size_t TrailerFieldText(const char (&field)[kFieldWidth], char (&text)[kTagFieldLimit + 1]);
 
-// The caption from the best tag a file has: the ID3v2 artist and title when
-// either is there, else the trailer's; "Artist - Title", or the one that is
-// there alone. Gives the length; 0: neither tag gives one (the caption is
-// then the path).
-size_t BestTagCaption(const Id3v2Texts& id3v2, const TrackTag& trailer, CharacterEncoder encode,
-                      char (&caption)[kBestCaptionLimit + 1]);
+// The caption from the best source a track has: the artist and title of its
+// own tags when either is there, else the trailer's, else the title the
+// playlist's "#EXTINF:" line gives; "Artist - Title", or the one that is
+// there alone. Gives the length; 0: none gives one (the caption is then the
+// path).
+size_t BestTagCaption(const TagTexts& tags, const TrackTag& trailer, const TagText& playlist_title,
+                      const CodePage& code_page, char (&caption)[kBestCaptionLimit + 1]);
 
 // Writes the command of playlist item n: "@@@" then n in decimal.
 void EntryCommand(int32_t n, char (&command)[16]);

@@ -2,6 +2,7 @@
 
 #include "../WinAmpControl/WinAmpControl.h"
 #include "../bb_sdk/bb_sdk.h"
+#include "../tags/tags.h"
 #include "menus.h"
 
 namespace {
@@ -32,6 +33,12 @@ size_t EncodeAnsiCharacter(uint32_t point, char (&bytes)[4]) {
     return static_cast<size_t>(size);
 }
 
+bool IsAnsiLeadByte(unsigned char byte) {
+    return IsDBCSLeadByte(byte) != FALSE;
+}
+
+const CodePage kAnsiCodePage = {EncodeAnsiCharacter, IsAnsiLeadByte};
+
 }  // namespace
 
 void ShowPlaylistMenu(CaptionSource source) {
@@ -39,7 +46,9 @@ void ShowPlaylistMenu(CaptionSource source) {
     HostMenu* menu = MakeNamedMenu("WinAmp's playlist", "Example_IDMain", 1);
     int32_t count = GetPlaylistLength();
     TrackTag tag;
-    Id3v2Texts id3v2;
+    TagTexts tags;
+    TagText playlist_title;
+    char title_line[kTitleLineLimit];
     char tag_caption[kTagCaptionLimit + 1];
     char best_caption[kBestCaptionLimit + 1];
     char command[16];
@@ -48,13 +57,17 @@ void ShowPlaylistMenu(CaptionSource source) {
         const int32_t n = static_cast<int32_t>(item);
         // An entry that cannot be read, or held, has an empty path.
         char* entry = nullptr;
-        ReadPlaylistEntry(n, &entry);
-        const char* path = entry != nullptr ? entry : "";
         const char* caption;
         if (source == CaptionSource::BestTag) {
-            ReadTrackTags(path, &id3v2, &tag);
-            caption = BestTagCaption(id3v2, tag, EncodeAnsiCharacter, best_caption) > 0 ? best_caption : path;
+            size_t title_length = 0;
+            ReadPlaylistEntryAndTitle(n, &entry, title_line, &title_length);
+            const char* path = entry != nullptr ? entry : "";
+            ReadTrackTags(path, &tags, &tag);
+            ExtinfTitle(title_line, title_length, &playlist_title);
+            caption = BestTagCaption(tags, tag, playlist_title, kAnsiCodePage, best_caption) > 0 ? best_caption : path;
         } else {
+            ReadPlaylistEntry(n, &entry);
+            const char* path = entry != nullptr ? entry : "";
             ReadTrackTag(path, &tag);
             caption = TagCaption(tag, tag_caption) > 0 ? tag_caption : path;
         }

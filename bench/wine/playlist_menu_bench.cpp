@@ -458,7 +458,7 @@ int main(int argc, char** argv) {
         {
             // The two readers on these files, in this process (best of 5 batches).
             TrackTag tag;
-            Id3v2Texts texts;
+            TagTexts texts;
             const size_t count = tagged.size();
             double trailer_read = BestTime(200, [&](int i) { ReadTrackTag(tagged[static_cast<size_t>(i) % count].c_str(), &tag); });
             double best_read = BestTime(200, [&](int i) {

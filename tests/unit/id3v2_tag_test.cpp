@@ -3,6 +3,7 @@
 #include "WinAmpControl/WinAmpControl_core.h"
 #include "menus/menus_core.h"
 #include "tests/id3_fixtures.h"
+#include "tests/unit/tag_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,65 +15,8 @@ namespace {
 
 using namespace fixtures;
 
-// A file in memory; counts the reads and fails the chosen one.
-struct MemoryFile {
-    std::string bytes;
-    int reads = 0;
-    uint64_t bytes_asked = 0;
-    int failing_read = 0;  // from 1; 0: none
-    bool read_outside = false;
-
-    static size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
-        auto* file = static_cast<MemoryFile*>(context);
-        ++file->reads;
-        file->bytes_asked += size;
-        if (file->reads == file->failing_read) return 0;
-        if (offset > file->bytes.size()) {
-            file->read_outside = true;
-            return 0;
-        }
-        size_t got = std::min<uint64_t>(size, file->bytes.size() - offset);
-        std::memcpy(buffer, file->bytes.data() + offset, got);
-        return got;
-    }
-    TagFile View() { return TagFile{this, Read, bytes.size()}; }
-};
-
-// A field's code points as UTF-8, for readable comparisons.
-std::string Utf8(const TagText& text) {
-    std::string out;
-    for (size_t i = 0; i < text.count; ++i) {
-        uint32_t p = text.points[i];
-        if (p < 0x80) {
-            out += static_cast<char>(p);
-        } else if (p < 0x800) {
-            out += static_cast<char>(0xC0 | (p >> 6));
-            out += static_cast<char>(0x80 | (p & 0x3F));
-        } else if (p < 0x10000) {
-            out += static_cast<char>(0xE0 | (p >> 12));
-            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (p & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (p >> 18));
-            out += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (p & 0x3F));
-        }
-    }
-    return out;
-}
-
-struct Texts {
-    std::string artist, title;
-    bool operator==(const Texts& other) const { return artist == other.artist && title == other.title; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Texts& texts) {
-    return out << "artist \"" << texts.artist << "\", title \"" << texts.title << "\"";
-}
-
 Texts Read(MemoryFile& file) {
-    Id3v2Texts texts;
+    TagTexts texts;
     ReadId3v2Texts(file.View(), &texts);
     EXPECT_FALSE(file.read_outside);
     return {Utf8(texts.artist), Utf8(texts.title)};
@@ -225,6 +169,21 @@ const std::vector<TagCase> kTagCases = {
      {"Band", ""}},
     {"a 64 KiB title is read", Tag(3, 0, Frame23("TIT2", Text(0, std::string(64 * 1024 - 1, 'x')))),
      {"", std::string(128, 'x')}},
+    {"a frame past the tag's end but not past the file",
+     Tag(3, 0, "TIT2" + BigEndian(12, 4) + std::string(2, '\0') + Latin1("Song"), 15) + Audio(100), {"", ""}},
+
+    // A Latin-1 value ends at its zero; text frames that are no text.
+    {"a Latin-1 value ends at its zero", Tag(3, 0, Frame23("TPE1", std::string("\0One\0Two\0", 9))), {"One", ""}},
+    {"an encrypted 2.3 frame", Tag(3, 0, Frame23("TIT2", std::string("\0Zzzz\0", 6), 0x40)), {"", ""}},
+    {"a compressed 2.3 frame", Tag(3, 0, Frame23("TIT2", std::string("\0Zzzz\0", 6), 0x80)), {"", ""}},
+    {"a compressed 2.4 frame", Tag(4, 0, Frame24("TIT2", std::string("\0Zzzz\0", 6), 0x08)), {"", ""}},
+    {"an encrypted 2.4 frame", Tag(4, 0, Frame24("TIT2", std::string("\0Zzzz\0", 6), 0x04)), {"", ""}},
+
+    // UTF-8 that is not: overlong forms and beyond U+10FFFF.
+    {"an overlong three-byte form", Tag(4, 0, Frame24("TIT2", Text(3, "\xE0\x81\x81"))),
+     {"", kReplacement + kReplacement + kReplacement}},
+    {"above U+10FFFF", Tag(4, 0, Frame24("TIT2", Text(3, "\xF4\x90\x80\x80"))),
+     {"", kReplacement + kReplacement + kReplacement + kReplacement}},
 };
 
 TEST(Id3v2Tag, FindsTheArtistAndTitleOfEachKindOfTag) {
@@ -297,9 +256,18 @@ size_t FakeEncode(uint32_t point, char (&bytes)[4]) {
     return 1;
 }
 
+// Bytes 0x81 to 0x9F and 0xE0 to 0xFC begin a double-byte character, as in
+// code page 932.
+bool FakeLeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+const CodePage kFakeCodePage = {FakeEncode, FakeLeadByte};
+
 TagText Points(const std::u32string& points) {
     TagText text;
     text.count = 0;
+    text.code_page = false;
     for (char32_t p : points) text.points[text.count++] = p;
     return text;
 }
@@ -330,7 +298,7 @@ TEST(TagFieldText, CutsAt128BytesBetweenCharactersAndDropsTrailingBlanks) {
         SCOPED_TRACE(c.name);
         TagText field = Points(c.points);
         char text[kTagFieldLimit + 1];
-        size_t length = TagFieldText(field, FakeEncode, text);
+        size_t length = TagFieldText(field, kFakeCodePage, text);
         EXPECT_EQ(std::string(text, length), c.expected);
         EXPECT_EQ(std::strlen(text), length);
     }
@@ -359,7 +327,7 @@ TEST(BestTagCaption, JoinsArtistAndTitleFromTheBestTag) {
     };
     for (const CaptionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Id3v2Texts id3v2;
+        TagTexts id3v2;
         id3v2.artist = Points(c.artist);
         id3v2.title = Points(c.title);
         TrackTag trailer;
@@ -367,7 +335,8 @@ TEST(BestTagCaption, JoinsArtistAndTitleFromTheBestTag) {
         std::memcpy(trailer.Artist, c.trailer_artist.data(), c.trailer_artist.size());
         std::memcpy(trailer.Title, c.trailer_title.data(), c.trailer_title.size());
         char caption[kBestCaptionLimit + 1];
-        size_t length = BestTagCaption(id3v2, trailer, FakeEncode, caption);
+        TagText no_title = Points(U"");
+        size_t length = BestTagCaption(id3v2, trailer, no_title, kFakeCodePage, caption);
         EXPECT_EQ(std::string(caption, length), c.expected);
         EXPECT_EQ(std::strlen(caption), length);
     }

@@ -1,7 +1,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "WinAmpControl_core.h"
+#include "tag_text.h"
+#include "tags_core.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ constexpr size_t kHeaderSize = 10;
 // largest size read from the C heap.
 constexpr size_t kReadAhead = 4096;
 constexpr size_t kLargeWindow = kTextFrameLimit + 16;
-
-constexpr uint32_t kReplacement = 0xFFFD;  // an invalid sequence
 
 // ---- Bytes of the tag -------------------------------------------------------
 
@@ -106,138 +105,12 @@ size_t Resynchronise(unsigned char* data, size_t length) {
     return out;
 }
 
-// ---- Text of a frame --------------------------------------------------------
-
-// The bytes of a frame's data, unsynchronisation undone on the way.
-struct Cursor {
-    const unsigned char* p;
-    const unsigned char* end;
-    bool unsynchronised;
-    bool after_ff;
-};
-
-bool NextByte(Cursor* cursor, unsigned char* byte) {
-    for (;;) {
-        if (cursor->p == cursor->end) return false;
-        unsigned char b = *cursor->p++;
-        if (cursor->unsynchronised && cursor->after_ff && b == 0) {
-            cursor->after_ff = false;
-            continue;
-        }
-        cursor->after_ff = b == 0xFF;
-        *byte = b;
-        return true;
-    }
-}
-
-// Adds one character to a field; false once the field is full.
-bool AddPoint(TagText* text, uint32_t point) {
-    if (text->count >= kTagFieldLimit) return false;
-    if (point < 32) point = ' ';
-    if (point == ' ' && text->count == 0) return true;  // leading blanks are dropped
-    text->points[text->count++] = point;
-    return true;
-}
-
-// A byte-order mark at the start of a value is no text.
-bool AddFirstPoint(TagText* text, uint32_t point, bool* first) {
-    bool was_first = *first;
-    *first = false;
-    if (was_first && point == 0xFEFF) return true;
-    return AddPoint(text, point);
-}
-
-void DecodeLatin1(Cursor* cursor, TagText* text) {
-    unsigned char b;
-    while (NextByte(cursor, &b) && b != 0) {
-        if (!AddPoint(text, b)) return;
-    }
-}
-
-// UTF-8; each maximal invalid subpart of a sequence gives one U+FFFD.
-void DecodeUtf8(Cursor* cursor, TagText* text) {
-    bool first = true;
-    unsigned char b;
-    bool have = NextByte(cursor, &b);
-    while (have && b != 0) {
-        uint32_t point;
-        size_t more;
-        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-        if (b < 0x80) {
-            point = b;
-            more = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            point = b & 0x1Fu;
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            point = b & 0x0Fu;
-            more = 2;
-            if (b == 0xE0) low = 0xA0;   // no overlong forms
-            if (b == 0xED) high = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            point = b & 0x07u;
-            more = 3;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-        } else {
-            if (!AddFirstPoint(text, kReplacement, &first)) return;
-            have = NextByte(cursor, &b);
-            continue;
-        }
-        have = NextByte(cursor, &b);
-        bool valid = true;
-        for (size_t i = 0; i < more; ++i) {
-            if (!have || b < low || b > high) {
-                valid = false;  // `b` starts the next sequence
-                break;
-            }
-            point = (point << 6) | (b & 0x3Fu);
-            low = 0x80;
-            high = 0xBF;
-            have = NextByte(cursor, &b);
-        }
-        if (!AddFirstPoint(text, valid ? point : kReplacement, &first)) return;
-    }
-}
-
-// UTF-16 in the given byte order, or the one its byte-order mark gives
-// (little-endian without one, as most writers of encoding 1 do).
-void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decides) {
-    bool first = true;
-    uint32_t pending_high = 0;  // a high surrogate waiting for its low one
-    for (;;) {
-        unsigned char b0, b1;
-        if (!NextByte(cursor, &b0) || !NextByte(cursor, &b1)) break;  // an odd last byte is dropped
-        uint32_t unit = big_endian ? (uint32_t{b0} << 8 | b1) : (uint32_t{b1} << 8 | b0);
-        if (first && mark_decides && (unit == 0xFEFF || unit == 0xFFFE)) {
-            big_endian = (b0 == 0xFE);
-            first = false;
-            continue;
-        }
-        if (unit == 0) break;
-        if (pending_high != 0) {
-            uint32_t high = pending_high;
-            pending_high = 0;
-            if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                if (!AddFirstPoint(text, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), &first)) return;
-                continue;
-            }
-            if (!AddFirstPoint(text, kReplacement, &first)) return;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            pending_high = unit;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            if (!AddFirstPoint(text, kReplacement, &first)) return;
-        } else if (!AddFirstPoint(text, unit, &first)) {
-            return;
-        }
-    }
-    if (pending_high != 0) AddFirstPoint(text, kReplacement, &first);
-}
+// ---- Text of a frame -----------------------------------------------------
 
 // The first value of a text frame's data: an encoding byte, then the text.
 void DecodeTextFrame(const unsigned char* data, size_t size, bool unsynchronised, TagText* text) {
     text->count = 0;
+    text->code_page = false;
     Cursor cursor = {data, data + size, unsynchronised, false};
     unsigned char encoding;
     if (!NextByte(&cursor, &encoding)) return;
@@ -263,7 +136,7 @@ bool LandsOnFrame(TagBytes* bytes, uint64_t at, uint64_t frames_end) {
 }
 
 void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t position, uint64_t frames_end,
-                Id3v2Texts* texts) {
+                TagTexts* texts) {
     const size_t id_length = version == 2 ? 3 : 4;
     const size_t header_size = version == 2 ? 6 : 10;
     bool have_artist = false, have_title = false;
@@ -328,7 +201,7 @@ void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t 
 
 }  // namespace
 
-void ReadId3v2Texts(const TagFile& file, Id3v2Texts* texts) {
+void ReadId3v2Texts(const TagFile& file, TagTexts* texts) {
     texts->artist.count = 0;
     texts->title.count = 0;
     unsigned char window[kReadAhead];

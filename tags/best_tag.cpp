@@ -1,0 +1,73 @@
+#include <cstring>
+
+#include "tag_readers.h"
+#include "tag_text.h"
+
+namespace {
+
+// The one budget of a file, for all its sources: a read past it fails, as
+// a failed read would, so that each reader stops where it stands.
+struct Budget {
+    const TagFile* file;
+    uint64_t bytes;
+    int calls;
+};
+
+size_t ReadWithinBudget(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
+    auto* budget = static_cast<Budget*>(context);
+    if (budget->calls >= kTagReadCalls || size > kTagReadLimit - budget->bytes) return 0;
+    ++budget->calls;
+    budget->bytes += size;
+    return budget->file->read(budget->file->context, offset, buffer, size);
+}
+
+const unsigned char kAsfHeaderStart[4] = {0x30, 0x26, 0xB2, 0x75};
+
+// The format whose signature is at `start`, read by its reader.
+void ReadFormatAt(TagWindow* window, uint64_t start, TagTexts* texts) {
+    const unsigned char* head = WindowFetch(window, start, 12);
+    if (head == nullptr) return;
+    if (std::memcmp(head, "fLaC", 4) == 0) {
+        ReadFlacTexts(window, start, texts);
+    } else if (std::memcmp(head, "OggS", 4) == 0) {
+        ReadOggTexts(window, start, texts);
+    } else if (std::memcmp(head + 4, "ftyp", 4) == 0) {
+        ReadMp4Texts(window, start, texts);
+    } else if (std::memcmp(head, kAsfHeaderStart, 4) == 0) {
+        ReadAsfTexts(window, start, texts);
+    } else if (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "FORM", 4) == 0) {
+        ReadRiffTexts(window, start, texts);
+    }
+}
+
+// Where the data after an ID3v2 tag at the start begins: its header, its
+// frames and, in 2.4, its footer; 0 when the file does not begin with one.
+uint64_t AfterId3v2(TagWindow* window) {
+    const unsigned char* header = WindowFetch(window, 0, 10);
+    if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) return 0;
+    const uint64_t size = (uint64_t{header[6] & 0x7Fu} << 21) | (uint64_t{header[7] & 0x7Fu} << 14) |
+                          (uint64_t{header[8] & 0x7Fu} << 7) | uint64_t{header[9] & 0x7Fu};
+    const bool footer = header[3] == 4 && (header[5] & 0x10) != 0;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+}  // namespace
+
+void ReadFileTagTexts(const TagFile& file, TagTexts* texts) {
+    ClearTagTexts(texts);
+    Budget budget = {&file, 0, 0};
+    const TagFile limited = {&budget, ReadWithinBudget, file.size};
+    ReadId3v2Texts(limited, texts);
+    if (HasTagText(*texts)) return;
+    // One window for the other sources, so that the head of the file is read once.
+    TagWindow window;
+    WindowBegin(&window, &limited);
+    // Some writers put an ID3v2 tag in front of FLAC or WAV data.
+    const uint64_t start = AfterId3v2(&window);
+    ClearTagTexts(texts);
+    if (start < file.size) ReadFormatAt(&window, start, texts);
+    if (HasTagText(*texts)) return;
+    ClearTagTexts(texts);
+    ReadApeTexts(&window, texts);
+    if (!HasTagText(*texts)) ClearTagTexts(texts);
+}

@@ -1,0 +1,335 @@
+// The readers of every tag format over hand-made files in memory, chosen by
+// content as the menu's captions choose them: what each finds, where a bad
+// size ends a source and the next one is tried, and what a file costs.
+#include "tags/tags_core.h"
+#include "tests/tag_fixtures.h"
+#include "tests/unit/tag_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace fixtures;
+
+Texts ReadAll(MemoryFile& file) {
+    TagTexts texts;
+    ReadFileTagTexts(file.View(), &texts);
+    EXPECT_FALSE(file.read_outside);
+    EXPECT_LE(file.reads, kTagReadCalls);
+    EXPECT_LE(file.bytes_asked, kTagReadLimit);
+    return {Utf8(texts.artist), Utf8(texts.title)};
+}
+
+Texts ReadAll(const std::string& bytes) {
+    MemoryFile file{bytes};
+    return ReadAll(file);
+}
+
+std::string Latin1(const std::string& text) { return Text(0, text + std::string(1, '\0')); }
+
+std::string Utf16Le(const std::u16string& text) { return Utf16(text, false, false) + std::string(2, '\0'); }
+
+const std::vector<std::string> kBandSong = {"ARTIST=Band", "TITLE=Song"};
+
+std::string Flac(const std::string& blocks) { return "fLaC" + blocks; }
+
+std::string FlacWithComments(const std::vector<std::string>& comments) {
+    return Flac(FlacStreamInfo() + FlacBlock(4, VorbisComments(comments), true)) + Audio(500);
+}
+
+std::string OggVorbis(const std::vector<std::string>& comments, size_t segments_per_page = 255) {
+    return OggStream({VorbisIdentification(), VorbisCommentPacket(comments), Audio(300)}, 0x1234, segments_per_page);
+}
+
+std::string M4a(const std::string& items, bool plain_meta = false) {
+    return Ftyp() + Box("mdat", Audio(1000)) + Mp4Moov(items, plain_meta);
+}
+
+const std::string kMp4BandSong = Mp4Item("\xA9" "ART", 1, "Band") + Mp4Item("\xA9" "nam", 1, "Song");
+
+std::string Wma(const std::string& title, const std::string& author) {
+    return AsfHeader({AsfObject(kAsfFileGuid, std::string(80, '\0')), AsfContent(title, author)}) + Audio(500);
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string file;
+    Texts expected;
+    Texts next;  // what the next source gives, where a file has two
+};
+
+const std::string kPicture(300 * 1024, '\x7F');
+
+const std::vector<ReaderCase> kReaderCases = {
+    // FLAC.
+    {"FLAC", FlacWithComments(kBandSong), {"Band", "Song"}},
+    {"FLAC names in any letter case, the first of each",
+     FlacWithComments({"artist=Band", "Title=Song", "ARTIST=Other", "TITLE=Other"}), {"Band", "Song"}},
+    {"FLAC UTF-8", FlacWithComments({"TITLE=Caf\xC3\xA9"}), {"", "Caf\xC3\xA9"}},
+    {"FLAC a longer name is another field", FlacWithComments({"ARTISTSORT=Other", "TITLE=Song"}), {"", "Song"}},
+    {"FLAC a 300 KiB picture before the comments is skipped",
+     Flac(FlacStreamInfo() + FlacBlock(6, kPicture) + FlacBlock(4, VorbisComments(kBandSong), true)),
+     {"Band", "Song"}},
+    {"FLAC no comment block", Flac(FlacBlock(0, std::string(34, '\x11'), true)) + Audio(100), {"", ""}},
+    {"FLAC a block size past the file",
+     Flac(FlacStreamInfo() + FlacBlock(4, VorbisComments(kBandSong), true, 0xFFFFFF)), {"", ""}},
+    {"FLAC a comment length past the block", [] {
+         std::string comments = VorbisComments({"ARTIST=Band", "TITLE=Song"});
+         comments.replace(comments.size() - 14, 4, LittleEndian(5000, 4));  // the title's length
+         return Flac(FlacStreamInfo() + FlacBlock(4, comments, true)) + Audio(100);
+     }(),
+     {"Band", ""}},
+    {"FLAC blocks after the last are not read",
+     Flac(FlacBlock(0, std::string(34, '\x11'), true) + FlacBlock(4, VorbisComments(kBandSong))), {"", ""}},
+    {"FLAC behind an ID3v2 tag without the texts",
+     Tag(3, 0, Frame23("TALB", Latin1("Album"))) + FlacWithComments(kBandSong), {"Band", "Song"}},
+    {"an ID3v2 tag with the texts comes first",
+     Tag(3, 0, Frame23("TIT2", Latin1("Tagged"))) + FlacWithComments(kBandSong), {"", "Tagged"}, {"Band", "Song"}},
+
+    // Ogg.
+    {"Ogg Vorbis", OggVorbis(kBandSong), {"Band", "Song"}},
+    {"Ogg Opus", OggStream({OpusHead(), OpusTags(kBandSong), Audio(300)}), {"Band", "Song"}},
+    {"Ogg FLAC",
+     OggStream({"\x7F" "FLAC\x01\x00" + BigEndian(1, 2) + "fLaC" + FlacStreamInfo(),
+                FlacBlock(4, VorbisComments(kBandSong), true), Audio(300)}),
+     {"Band", "Song"}},
+    {"Ogg a comment packet over many pages",
+     OggVorbis({"VENDORISH=" + std::string(3000, 'v'), "ARTIST=Band", "TITLE=Song"}, 2), {"Band", "Song"}},
+    {"Ogg a 300 KiB picture comment before the texts is skipped",
+     OggVorbis({"METADATA_BLOCK_PICTURE=" + std::string(300 * 1024, 'p'), "ARTIST=Band", "TITLE=Song"}),
+     {"Band", "Song"}},
+    {"Ogg pages of another stream between ours are stepped over", [] {
+         std::string other = OggStream({std::string("\x80theora") + std::string(40, '\0'), Audio(600)}, 0x9999);
+         std::string ours = OggVorbis(kBandSong, 1);
+         size_t second_page = ours.find("OggS", 4);
+         return ours.substr(0, second_page) + other + ours.substr(second_page);
+     }(),
+     {"Band", "Song"}},
+    {"Ogg an unknown first packet", OggStream({"\x80theora" + std::string(40, '\0'), Audio(300)}), {"", ""}},
+    {"Ogg a comment packet cut short by the file's end", [] {
+         std::string file = OggVorbis({"ARTIST=Band", "TITLE=" + std::string(2000, 's')}, 2);
+         return file.substr(0, 300);
+     }(),
+     {"Band", ""}},
+    {"Ogg a comment count far past the packet",
+     OggStream({VorbisIdentification(), "\x03vorbis" + LittleEndian(2, 4) + "me" + LittleEndian(0xFFFFFFFF, 4) +
+                                            LittleEndian(11, 4) + "ARTIST=Band"}),
+     {"Band", ""}},
+
+    // MP4.
+    {"M4A with moov after the media data", M4a(kMp4BandSong), {"Band", "Song"}},
+    {"M4A UTF-16 big-endian values", M4a(Mp4Item("\xA9" "ART", 2, Utf16(u"Caf\u00E9", true, false))),
+     {"Caf\xC3\xA9", ""}},
+    {"M4A meta without its version bytes", M4a(kMp4BandSong, true), {"Band", "Song"}},
+    {"M4A a 64-bit media data box", Ftyp() + LargeBox("mdat", Audio(2000)) + Mp4Moov(kMp4BandSong),
+     {"Band", "Song"}},
+    {"M4A a last box of size 0 runs to the end", Ftyp() + Mp4Moov(kMp4BandSong) + BigEndian(0, 4) + "mdat" + Audio(900),
+     {"Band", "Song"}},
+    {"M4A an item of another data type", M4a(Mp4Item("\xA9" "nam", 21, "Song")), {"", ""}},
+    {"M4A a box size of 4 ends the walk",
+     Ftyp() + BigEndian(4, 4) + "free" + Mp4Moov(kMp4BandSong), {"", ""}},
+    {"M4A a box past its parent", Ftyp() + Box("moov", BigEndian(5000, 4) + "udta" + std::string(40, '\0')),
+     {"", ""}},
+    {"M4A a media data box past the file", Ftyp() + BigEndian(0x7FFFFFFF, 4) + "mdat" + Mp4Moov(kMp4BandSong),
+     {"", ""}},
+
+    // ASF.
+    {"WMA", Wma(Utf16Le(u"Song"), Utf16Le(u"Band")), {"Band", "Song"}},
+    {"WMA beyond Latin-1", Wma(Utf16Le(u"\u65E5\u672C"), ""), {"", "\xE6\x97\xA5\xE6\x9C\xAC"}},
+    {"WMA lengths past the object", [] {
+         std::string file = Wma(Utf16Le(u"Song"), Utf16Le(u"Band"));
+         size_t content = file.find(std::string(kAsfContentGuid, 16));
+         file.replace(content + 24, 2, LittleEndian(4000, 2));
+         return file;
+     }(),
+     {"", ""}},
+    {"WMA an object size of 0", [] {
+         std::string file = Wma(Utf16Le(u"Song"), Utf16Le(u"Band"));
+         file.replace(30 + 16, 8, LittleEndian(0, 8));  // the first object's size
+         return file;
+     }(),
+     {"", ""}},
+
+    // WAV and AIFF.
+    {"WAV INFO", Wav(WavFormat() + Chunk("data", Audio(2001)) + InfoList("Band", "Song")), {"Band", "Song"}},
+    {"WAV INFO in the code page", Wav(WavFormat() + InfoList("Caf\xE9", "Song")), {"Caf\xE9", "Song"}},
+    {"WAV INFO in UTF-8", Wav(WavFormat() + InfoList("Caf\xC3\xA9", "Song")), {"Caf\xC3\xA9", "Song"}},
+    {"WAV an id3 chunk wins over INFO",
+     Wav(WavFormat() + InfoList("Band", "Song") + Chunk("id3 ", Tag(3, 0, Frame23("TIT2", Latin1("Tagged"))))),
+     {"", "Tagged"}, {"Band", "Song"}},
+    {"WAV an ID3 chunk without the texts leaves INFO",
+     Wav(WavFormat() + Chunk("ID3 ", Tag(3, 0, Frame23("TALB", Latin1("Album")))) + InfoList("Band", "Song")),
+     {"Band", "Song"}},
+    {"WAV a chunk past the file", Wav(WavFormat() + "data" + LittleEndian(0x7FFFFFFF, 4) + InfoList("Band", "Song")),
+     {"", ""}},
+    {"WAV an odd chunk is padded", Wav(Chunk("junk", "abc") + InfoList("Band", "Song")), {"Band", "Song"}},
+    {"AIFF", Aiff(Chunk("COMM", std::string(18, '\0'), true) + Chunk("NAME", "Song", true) +
+                  Chunk("AUTH", "Band", true) + Chunk("SSND", Audio(1001), true)),
+     {"Band", "Song"}},
+    {"AIFC", Aiff(Chunk("AUTH", "Band", true), "AIFC"), {"Band", ""}},
+    {"AIFF an ID3 chunk", Aiff(Chunk("ID3 ", Tag(4, 0, Frame24("TPE1", Text(3, "Band"))), true) +
+                               Chunk("NAME", "Other", true)),
+     {"Band", ""}, {"", "Other"}},
+    {"ID3v2 in front of WAV", Tag(3, 0, Frame23("TALB", Latin1("Album"))) + Wav(InfoList("Band", "Song")),
+     {"Band", "Song"}},
+
+    // APEv2 at the end of any file.
+    {"APEv2", Audio(700) + ApeTag({ApeItem("Artist", "Band"), ApeItem("Title", "Song")}), {"Band", "Song"}},
+    {"APEv2 keys in any letter case", Audio(700) + ApeTag({ApeItem("ARTIST", "Band"), ApeItem("title", "Song")}),
+     {"Band", "Song"}},
+    {"APEv2 version 1000", Audio(700) + ApeTag({ApeItem("Title", "Song")}, 1000), {"", "Song"}},
+    {"APEv2 version 3000 is not read", Audio(700) + ApeTag({ApeItem("Title", "Song")}, 3000), {"", ""}},
+    {"APEv2 before an ID3v1 trailer",
+     Audio(700) + ApeTag({ApeItem("Title", "Song")}) + Trailer("Trailer", "Trailer"), {"", "Song"}},
+    {"APEv2 the first of several values", Audio(700) + ApeTag({ApeItem("Artist", std::string("One\0Two", 7))}),
+     {"One", ""}},
+    {"APEv2 a binary item is no text", Audio(700) + ApeTag({ApeItem("Title", "Song", 2), ApeItem("Artist", "Band")}),
+     {"Band", ""}},
+    {"APEv2 a tag size past the file", [] {
+         std::string tag = ApeTag({ApeItem("Title", "Song")});
+         tag.replace(tag.size() - 20, 4, LittleEndian(90000, 4));
+         return Audio(100) + tag;
+     }(),
+     {"", ""}},
+    {"APEv2 an item past the tag", Audio(700) + ApeTag({LittleEndian(900, 4) + LittleEndian(0, 4) + "Title" +
+                                                        std::string(1, '\0') + "Song"}),
+     {"", ""}},
+    {"APEv2 when the file's own format gave nothing",
+     FlacWithComments({"ALBUM=Album"}) + ApeTag({ApeItem("Title", "Song")}), {"", "Song"}},
+    {"the format's tag comes before APEv2", FlacWithComments(kBandSong) + ApeTag({ApeItem("Title", "Other")}),
+     {"Band", "Song"}, {"", "Other"}},
+
+    // Nothing known.
+    {"an empty file", "", {"", ""}},
+    {"audio only", Audio(3000), {"", ""}},
+};
+
+TEST(TagReaders, EachFormatGivesItsArtistAndTitle) {
+    for (const ReaderCase& c : kReaderCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadAll(c.file), c.expected);
+    }
+}
+
+// Large parts are stepped over by offset: a 50 MB media box before moov and
+// a 5 MB picture before the comments cost a few reads, not their size.
+TEST(TagReaders, MediaDataAndPicturesAreSkippedNotRead) {
+    struct Sized {
+        const char* name;
+        std::string head;  // the file up to the large part
+        uint64_t large;    // its size, never held in memory
+        std::string tail;
+    };
+    const std::string moov = Mp4Moov(kMp4BandSong);
+    const std::string comments = FlacBlock(4, VorbisComments(kBandSong), true);
+    const std::vector<Sized> cases = {
+        {"M4A, moov after 50 MB of media data", Ftyp() + BigEndian(8 + 50000000, 4) + "mdat", 50000000, moov},
+        {"FLAC, a 5 MB picture before the comments", "fLaC" + FlacStreamInfo() + "\x06" + BigEndian(5000000, 3),
+         5000000, comments},
+    };
+    for (const Sized& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file whose large middle reads as filler.
+        struct Sparse {
+            const Sized* shape;
+            int reads = 0;
+            uint64_t bytes = 0;
+            static size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
+                auto* file = static_cast<Sparse*>(context);
+                ++file->reads;
+                file->bytes += size;
+                const Sized& s = *file->shape;
+                const uint64_t total = s.head.size() + s.large + s.tail.size();
+                size_t got = 0;
+                for (; got < size && offset + got < total; ++got) {
+                    uint64_t at = offset + got;
+                    unsigned char b = 0x55;
+                    if (at < s.head.size()) b = static_cast<unsigned char>(s.head[at]);
+                    if (at >= s.head.size() + s.large) b = static_cast<unsigned char>(s.tail[at - s.head.size() - s.large]);
+                    buffer[got] = b;
+                }
+                return got;
+            }
+        } file{&c};
+        TagFile view = {&file, Sparse::Read, c.head.size() + c.large + c.tail.size()};
+        TagTexts texts;
+        ReadFileTagTexts(view, &texts);
+        EXPECT_EQ(Utf8(texts.artist), "Band");
+        EXPECT_EQ(Utf8(texts.title), "Song");
+        std::printf("[ figures  ] %s: %d reads, %llu bytes\n", c.name, file.reads,
+                    static_cast<unsigned long long>(file.bytes));
+        EXPECT_LE(file.reads, 8);
+        EXPECT_LE(file.bytes, 8u * 4096);
+    }
+}
+
+// Every read of a file failing in turn: what came before stands, nothing is
+// read out of bounds, and the budget holds.
+TEST(TagReaders, AFailedReadEndsTheSourceAndTheNextIsTried) {
+    for (const ReaderCase& c : kReaderCases) {
+        SCOPED_TRACE(c.name);
+        for (int failing = 1; failing <= 12; ++failing) {
+            MemoryFile file{c.file};
+            file.failing_read = failing;
+            Texts texts = ReadAll(file);
+            // Each field is what the whole file gives, what its next source gives, or nothing.
+            for (const auto& field : {std::make_pair(texts.artist, std::make_pair(c.expected.artist, c.next.artist)),
+                                      std::make_pair(texts.title, std::make_pair(c.expected.title, c.next.title))}) {
+                if (field.first.empty()) continue;
+                EXPECT_TRUE(field.first == field.second.first || field.first == field.second.second)
+                    << "read " << failing << ": " << field.first;
+            }
+        }
+    }
+}
+
+// Many tiny pages, comments or boxes cannot make a reader go on for ever:
+// the budget ends them.
+TEST(TagReaders, TheBudgetBoundsEveryFormat) {
+    std::string many_boxes = Ftyp();
+    for (int i = 0; i < 200000; ++i) many_boxes += Box("free", "");
+    std::vector<std::string> tiny(150000, "X=");
+    std::string many_comments = FlacWithComments(tiny);
+    const std::vector<std::string> files = {
+        many_boxes + Mp4Moov(kMp4BandSong),
+        many_comments,
+        OggVorbis(std::vector<std::string>(60000, "X=1"), 1),
+    };
+    for (const std::string& bytes : files) {
+        MemoryFile file{bytes};
+        ReadAll(file);
+        EXPECT_LE(file.reads, kTagReadCalls);
+    }
+}
+
+TEST(ExtinfTitle, TheTextAfterTheFirstComma) {
+    struct LineCase {
+        const char* name;
+        std::string line;
+        bool found;
+        std::string title;
+    };
+    const std::vector<LineCase> cases = {
+        {"duration and title", "#EXTINF:123,Band - Song", true, "Band - Song"},
+        {"a comma in the title", "#EXTINF:-1,Radio, live", true, "Radio, live"},
+        {"blanks and controls", "#EXTINF:5,  \tBand\x01Song  ", true, "Band Song  "},
+        {"no comma", "#EXTINF:123 Band", false, ""},
+        {"another comment", "#EXTM3U", false, ""},
+        {"lower case", "#extinf:1,Song", false, ""},
+        {"bytes of the code page", "#EXTINF:1,Caf\xE9", true, "Caf\xE9"},
+        {"empty title", "#EXTINF:1,", true, ""},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagText title;
+        EXPECT_EQ(ExtinfTitle(c.line.data(), c.line.size(), &title), c.found);
+        EXPECT_TRUE(title.code_page);
+        EXPECT_EQ(Utf8(title), c.title);
+    }
+}
+
+}  // namespace

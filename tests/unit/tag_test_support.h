@@ -1,0 +1,72 @@
+// What the tag readers' tests share: a file in memory and readable texts.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "tags/tags_core.h"
+
+namespace fixtures {
+
+// A file in memory; counts the reads and fails the chosen one.
+struct MemoryFile {
+    std::string bytes;
+    int reads = 0;
+    uint64_t bytes_asked = 0;
+    int failing_read = 0;  // from 1; 0: none
+    bool read_outside = false;
+
+    static size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
+        auto* file = static_cast<MemoryFile*>(context);
+        ++file->reads;
+        file->bytes_asked += size;
+        if (file->reads == file->failing_read) return 0;
+        if (offset > file->bytes.size()) {
+            file->read_outside = true;
+            return 0;
+        }
+        size_t got = std::min<uint64_t>(size, file->bytes.size() - offset);
+        std::memcpy(buffer, file->bytes.data() + offset, got);
+        return got;
+    }
+    TagFile View() { return TagFile{this, Read, bytes.size()}; }
+};
+
+// A field's code points as UTF-8, for readable comparisons; a field in the
+// code page as its bytes.
+inline std::string Utf8(const TagText& text) {
+    std::string out;
+    for (size_t i = 0; i < text.count; ++i) {
+        uint32_t p = text.points[i];
+        if (p < 0x80 || text.code_page) {
+            out += static_cast<char>(p);
+        } else if (p < 0x800) {
+            out += static_cast<char>(0xC0 | (p >> 6));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        } else if (p < 0x10000) {
+            out += static_cast<char>(0xE0 | (p >> 12));
+            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (p >> 18));
+            out += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (p & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct Texts {
+    std::string artist, title;
+    bool operator==(const Texts& other) const { return artist == other.artist && title == other.title; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Texts& texts) {
+    return out << "artist \"" << texts.artist << "\", title \"" << texts.title << "\"";
+}
+
+}  // namespace fixtures
