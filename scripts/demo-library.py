@@ -5,12 +5,15 @@
 
 FOLDER gets music/ (fifteen small track files: a few kilobytes of filler
 with, for most, a 128-byte ID3v1 trailer after it, for three an ID3v2 tag
-before it and no trailer, one with no tag at all) and playlist.txt, one
-Windows path per line (WINDOWS_FOLDER is FOLDER as the player sees it, e.g.
-Z:\\work\\main\\build\\demo). Prints one line per track, in code page
-1252 as the plug-in gives its captions: number, the caption the playlist
-menu shows with the shipped settings (Captions=1: "Artist - Title" from
-the best tag, else the path), path.
+before it and no trailer, one with no tag at all; then one file of each
+other tag format: FLAC, Ogg Vorbis, Opus, M4A, WMA, WAV, AIFF, WavPack with
+an APEv2 tag) and playlist.txt, one Windows path per line, and last an
+internet stream with the "#EXTINF:" line that names it (WINDOWS_FOLDER is
+FOLDER as the player sees it, e.g. Z:\\work\\main\\build\\demo). Prints
+one line per entry, in code page 1252 as the plug-in gives its captions:
+number, the caption the playlist menu shows with the shipped settings
+(Captions=1: "Artist - Title" from the best tag, else the title the player
+gives the entry, its file name for an untagged file), path.
 """
 import os
 import sys
@@ -67,6 +70,98 @@ def id3v2(version, artist, title, album):
     return b"ID3" + bytes([version, 0, 0]) + syncsafe(len(frames)) + frames
 
 
+def le(n, width):
+    return n.to_bytes(width, "little")
+
+
+def be(n, width):
+    return n.to_bytes(width, "big")
+
+
+def vorbis_comments(artist, title):
+    comments = [("ARTIST=" + artist).encode("utf-8"), ("TITLE=" + title).encode("utf-8")]
+    vendor = b"Trackpick demo"
+    return (le(len(vendor), 4) + vendor + le(len(comments), 4)
+            + b"".join(le(len(c), 4) + c for c in comments))
+
+
+def ogg_pages(packets, serial=0x7D):
+    """Ogg pages of one stream, one packet per page (small packets)."""
+    pages = b""
+    for sequence, packet in enumerate(packets):
+        lacing = bytes([255] * (len(packet) // 255) + [len(packet) % 255])
+        pages += (b"OggS\0" + bytes([2 if sequence == 0 else 0]) + bytes(8) + le(serial, 4) + le(sequence, 4)
+                  + bytes(4) + bytes([len(lacing)]) + lacing + packet)
+    return pages
+
+
+def box(kind, payload):
+    return be(8 + len(payload), 4) + kind + payload
+
+
+def chunk(kind, data, big_endian=False):
+    size = be(len(data), 4) if big_endian else le(len(data), 4)
+    return kind + size + data + (b"\0" if len(data) % 2 else b"")
+
+
+def utf16le(text):
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def other_format(kind, artist, title, body):
+    """A track file of another tag format, with `body` standing in for its audio."""
+    if kind == "flac":
+        return (b"fLaC" + b"\0" + be(34, 3) + bytes(34)
+                + b"\x84" + be(len(vorbis_comments(artist, title)), 3) + vorbis_comments(artist, title) + body)
+    if kind == "ogg":
+        return ogg_pages([b"\x01vorbis" + bytes(23), b"\x03vorbis" + vorbis_comments(artist, title) + b"\x01", body])
+    if kind == "opus":
+        return ogg_pages([b"OpusHead\x01\x02" + bytes(9), b"OpusTags" + vorbis_comments(artist, title), body])
+    if kind == "m4a":
+        def item(name, text):
+            return box(name, box(b"data", be(1, 4) + bytes(4) + text.encode("utf-8")))
+        meta = bytes(4) + box(b"hdlr", bytes(25)) + box(b"ilst", item(b"\xa9ART", artist) + item(b"\xa9nam", title))
+        return (box(b"ftyp", b"M4A " + bytes(4) + b"M4A mp42isom") + box(b"mdat", body)
+                + box(b"moov", box(b"udta", box(b"meta", meta))))
+    if kind == "wma":
+        header_guid = bytes.fromhex("3026b2758e66cf11a6d900aa0062ce6c")
+        content_guid = bytes.fromhex("3326b2758e66cf11a6d900aa0062ce6c")
+        strings = utf16le(title) + utf16le(artist)
+        data = le(len(utf16le(title)), 2) + le(len(utf16le(artist)), 2) + bytes(6) + strings
+        content = content_guid + le(24 + len(data), 8) + data
+        return header_guid + le(30 + len(content), 8) + le(1, 4) + b"\x01\x02" + content + body
+    if kind == "wav":
+        info = b"INFO" + chunk(b"IART", artist.encode("cp1252") + b"\0") + chunk(b"INAM", title.encode("cp1252") + b"\0")
+        chunks = chunk(b"fmt ", bytes(16)) + chunk(b"data", body) + chunk(b"LIST", info)
+        return b"RIFF" + le(4 + len(chunks), 4) + b"WAVE" + chunks
+    if kind == "aiff":
+        chunks = (chunk(b"COMM", bytes(18), True) + chunk(b"NAME", title.encode("utf-8"), True)
+                  + chunk(b"AUTH", artist.encode("utf-8"), True) + chunk(b"SSND", body, True))
+        return b"FORM" + be(4 + len(chunks), 4) + b"AIFF" + chunks
+    if kind == "wv":
+        def item(key, text):
+            value = text.encode("utf-8")
+            return le(len(value), 4) + le(0, 4) + key + b"\0" + value
+        items = item(b"Artist", artist) + item(b"Title", title)
+        footer = b"APETAGEX" + le(2000, 4) + le(len(items) + 32, 4) + le(2, 4) + bytes(12)
+        return b"wvpk" + body + items + footer
+    raise ValueError(kind)
+
+
+# (file path under music/, format, artist, title): one track of each other format.
+OTHER_FORMATS = [
+    ("Glass Harbor Live/Tidewater Suite.flac", "flac", "Nova Lantern", "Tidewater Suite (Live)"),
+    ("Field Notes/Morning Ferry.ogg", "ogg", "Isla Marr", "Morning Ferry"),
+    ("Field Notes/Evening Ferry.opus", "opus", "Isla Marr", "Evening Ferry"),
+    ("Signals/Relay.m4a", "m4a", "Kite Theory", "Relay"),
+    ("Old Rips/Paper Lanterns.wma", "wma", "Dust Parade", "Paper Lanterns"),
+    ("Studio Takes/Ceilidh Take 3.wav", "wav", "Ruth Ammerlaan", "Ceilidh (Take 3)"),
+    ("Studio Takes/Harmonium Drone.aiff", "aiff", "Mira Solvang", "Harmonium Drone"),
+    ("Lossless/Copper Rain (Hi-Res).wv", "wv", "The Quiet Engines", "Copper Rain (Hi-Res)"),
+]
+STREAM = ("http://radio.example.org:8000/harbour", "Harbour Radio - Live Folk Hour")
+
+
 def main():
     folder, windows_folder = sys.argv[1], sys.argv[2].rstrip("\\")
     lines = []
@@ -83,14 +178,27 @@ def main():
                 if artist is not None:
                     track.write(trailer(artist, title, album, year, genre))
         windows_path = windows_folder + "\\music\\" + name.replace("/", "\\")
-        if artist is None:
-            caption = windows_path
+        if artist is None:  # the title the player gives it: its file name
+            caption = os.path.splitext(os.path.basename(path))[0]
         elif number in ID3V2_TRACKS:
             caption = artist + " - " + title
         else:  # the trailer's fields hold at most 30 characters
             caption = artist[:30] + " - " + title[:30]
         lines.append(windows_path)
         sys.stdout.buffer.write(("%d\t%s\t%s\n" % (number, caption, windows_path)).encode("cp1252"))
+    for number, (name, kind, artist, title) in enumerate(OTHER_FORMATS, start=len(TRACKS) + 1):
+        path = os.path.join(folder, "music", *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        body = bytes((number * 37 + i) % 251 for i in range(4096))
+        with open(path, "wb") as track:
+            track.write(other_format(kind, artist, title, body))
+        windows_path = windows_folder + "\\music\\" + name.replace("/", "\\")
+        lines.append(windows_path)
+        sys.stdout.buffer.write(("%d\t%s - %s\t%s\n" % (number, artist, title, windows_path)).encode("cp1252"))
+    url, stream_title = STREAM
+    lines.append("#EXTINF:-1," + stream_title)
+    lines.append(url)
+    sys.stdout.buffer.write(("%d\t%s\t%s\n" % (len(TRACKS) + len(OTHER_FORMATS) + 1, stream_title, url)).encode("cp1252"))
     with open(os.path.join(folder, "playlist.txt"), "w", newline="\r\n") as playlist:
         playlist.write("\n".join(lines) + "\n")
 

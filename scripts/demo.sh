@@ -245,7 +245,7 @@ if [ "$TRACKPICK_ARCH" = x64 ]; then
     say "            64-bit shell and plug-in, beside the 32-bit player"
 fi
 say "            copied with bbtpick.ini to $DEMO_DIR/plugins/"
-say "  library   $track_count track files in $DEMO_DIR/music: ID3v1 tags, three with ID3v2 tags only, one untagged"
+say "  library   $track_count entries: track files in $DEMO_DIR/music (ID3v1 tags, three with ID3v2 tags only, one untagged, one of each other tag format) and a stream"
 say "  display   ${DISPLAY:-?}, Wine prefix ${WINEPREFIX:-?}"
 
 # ---- the player and the shell ---------------------------------------------
@@ -306,7 +306,7 @@ while IFS=$TAB read -r _ _ caption command checked; do
     # The captions are in the Wine desktop's code page, 1252; the terminal reads UTF-8.
     printf '     %s%2d  %s\n' "$mark_text" "$n" "$(printf '%s' "$caption" | iconv -f CP1252 -t UTF-8)"
 done <<<"$items"
-say "   (* checked: the entry the player is on; 13 to 15 have ID3v2 tags only; the untagged file shows its path)"
+say "   (* checked: the entry the player is on; 13 to 15 have ID3v2 tags only, 16 to 23 other formats; the untagged file and the stream show the titles the player gives them)"
 
 sleep 0.5  # the menu paints
 box=$(printf '%s\n%s\n' "$player_rect" "$menu_rect" | bounding_box 12)

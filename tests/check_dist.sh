@@ -12,7 +12,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # A plug-in of this size carries no language runtime of its own.
-size_limit=$((40 * 1024))
+size_limit=$((64 * 1024))
 expected_imports="ADVAPI32.dll Blackbox.exe KERNEL32.dll SHELL32.dll USER32.dll msvcrt.dll "
 
 check_dll() {

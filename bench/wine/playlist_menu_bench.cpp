@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "WinAmpControl/WinAmpControl.h"
+#include "tags/tags.h"
 #include "harness.h"
 #include "tests/id3_fixtures.h"
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ enum class M3uMode { Write, Keep, None };
 // The player's state, set from the command line.
 std::string g_folder;
 std::vector<std::string> g_tracks;
+std::map<size_t, std::string> g_titles;  // titles given in a --playlist file, by index
 bool g_lengthGiven = false;
 bool g_fixedStatus = false;  // play, pause and stop leave the status as set
 uint32_t g_length = 0;
@@ -103,14 +105,25 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 // One track path per line, LF or CR LF; lines of only blanks are skipped.
+// A line "#EXTINF:SECONDS,TITLE" gives the next track's title, as a stream
+// announces its name; other tracks are titled by their file name.
 void AddPlaylistLines(const std::string& bytes) {
+    static const char kExtinf[] = "#EXTINF:";
+    std::string title;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
         std::string line = bytes.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") != std::string::npos) g_tracks.push_back(line);
+        if (line.compare(0, sizeof(kExtinf) - 1, kExtinf) == 0) {
+            size_t comma = line.find(',');
+            title = comma != std::string::npos ? line.substr(comma + 1) : std::string();
+        } else if (line.find_first_not_of(" \t") != std::string::npos) {
+            if (!title.empty()) g_titles[g_tracks.size()] = title;
+            g_tracks.push_back(line);
+            title.clear();
+        }
         start = end + 1;
     }
 }
@@ -167,8 +180,10 @@ void WritePlaylistFile() {
         return;
     }
     std::string content = "#EXTM3U\r\n";
-    for (const std::string& track : g_tracks) {
-        content += "#EXTINF:180," + DisplayName(track) + "\r\n" + track + "\r\n";
+    for (size_t i = 0; i < g_tracks.size(); ++i) {
+        auto title = g_titles.find(i);
+        content += "#EXTINF:180," + (title != g_titles.end() ? title->second : DisplayName(g_tracks[i])) + "\r\n" +
+                   g_tracks[i] + "\r\n";
     }
     bool ok = false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

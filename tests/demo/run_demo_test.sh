@@ -37,10 +37,11 @@ echo "----"
 has_line() { grep -qxF -- "$1" "$transcript" || fail "no line: $1"; }
 
 # The playlist menu with the shipped settings (Captions=1): "Artist - Title"
-# from the ID3v1 tags and from the three ID3v2-only tracks, the untagged
-# file by its path, only the player's current entry (4) checked.
+# from the ID3v1 tags, the three ID3v2-only tracks and the tracks of each
+# other format, the untagged file and the stream by the titles the player
+# gives them, only the player's current entry (4) checked.
 has_line '1. Alt+F12 pressed (SendInput into the Wine desktop)'
-has_line "   the shell shows the menu \"WinAmp's playlist\", 15 items:"
+has_line "   the shell shows the menu \"WinAmp's playlist\", 24 items:"
 expected_items=(
     "        1  Nova Lantern - Glass Harbor"
     "        2  Nova Lantern - Paper Satellites"
@@ -49,7 +50,7 @@ expected_items=(
     "        5  Mira Solvang - Salt and Cedar"
     "        6  Dust Parade - Fourteen Bicycles"
     "        7  Ondrej Kalina Trio - Night Tram"
-    "        8  $windows_dir\\music\\untagged-field-recording.mp3"
+    "        8  untagged-field-recording"
     "        9  Velvet Orchard - Slow Comet"
     "       10  Ash and Willow - Harbour Lights (Live)"
     "       11  Kite Theory - Static Bloom"
@@ -57,6 +58,15 @@ expected_items=(
     "       13  Sól Ensemble - Ljós í myrkri"
     "       14  Café Müller - Crème Brûlée “Live”"
     "       15  Lumen Drift - Northbound Light (Single Edit, 2024 Remaster)"
+    "       16  Nova Lantern - Tidewater Suite (Live)"
+    "       17  Isla Marr - Morning Ferry"
+    "       18  Isla Marr - Evening Ferry"
+    "       19  Kite Theory - Relay"
+    "       20  Dust Parade - Paper Lanterns"
+    "       21  Ruth Ammerlaan - Ceilidh (Take 3)"
+    "       22  Mira Solvang - Harmonium Drone"
+    "       23  The Quiet Engines - Copper Rain (Hi-Res)"
+    "       24  Harbour Radio - Live Folk Hour"
 )
 items=$(grep -E '^ {5}(\*| ) {1,2}[0-9]+  ' "$transcript")
 [ "$items" = "$(printf '%s\n' "${expected_items[@]}")" ] || {

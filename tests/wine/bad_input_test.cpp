@@ -234,6 +234,15 @@ Scenario CommandRow(const std::string& text, std::vector<std::string> messages) 
     return s;
 }
 
+// The same track with Captions=1, from a playlist whose "#EXTINF:" line
+// titles it "Device": every tag reader meets the name, and the caption is
+// the title line's.
+Scenario CaptionsRow(const Library& lib, const std::string& path) {
+    Scenario s = FileRow(lib, "#EXTM3U\r\n#EXTINF:1,Device\r\n" + path + "\r\n", {"Device"});
+    s.ini = "[General]\r\nCaptions=1\r\n";
+    return s;
+}
+
 // Only the last three bytes of the file's size would be read where the size
 // is cut to 32 bits: a decoy tag waits there.
 Scenario HugeTrackRow(const Library& lib) {
@@ -397,6 +406,25 @@ const BadInput kRows[] = {
              s.held = std::make_shared<Held>(pipe);
          }
          return s;
+     }},
+    {"TrackPathIsTheNulDeviceWithCaptions", [](const Library& lib) { return CaptionsRow(lib, lib.music + "nul.mp3"); }},
+    {"TrackPathIsASerialPortWithCaptions", [](const Library& lib) { return CaptionsRow(lib, "COM1"); }},
+    {"TrackPathIsAServedPipeWithCaptions", [](const Library& lib) {
+         std::string path = "\\\\.\\pipe\\tp-bad-captions-" + std::to_string(GetCurrentProcessId());
+         HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES,
+                                        512, 512, 0, nullptr);
+         Scenario s = CaptionsRow(lib, path);
+         if (pipe == INVALID_HANDLE_VALUE) {
+             s.skip = "cannot make a pipe";
+         } else {
+             s.held = std::make_shared<Held>(pipe);
+         }
+         return s;
+     }},
+    {"TrackPathIsAFolderWithCaptions", [](const Library& lib) {
+         std::string path = lib.music + "folder-captions.flac";
+         CreateDirectoryA(path.c_str(), nullptr);
+         return CaptionsRow(lib, path);
      }},
     {"TrackPathIsAStreamAddress", [](const Library&) {
          return TrackRow("http://radio.example.org:8000/stream", "http://radio.example.org:8000/stream");

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "../id3_fixtures.h"
+#include "../tag_fixtures.h"
 
 using bench::Player;
 using bench::PlayerOptions;
@@ -79,9 +79,12 @@ std::string Trailer(const std::string& title, const std::string& artist) {
 
 // One shell with the plug-in loaded and armed, a player of four tracks
 // (the third without a tag) and its uninstall entry. With `best_tags` the
-// captions come from the best tag (Captions=1) of four other tracks: ID3v2
-// after a 70 KiB picture, with a trailer too; a trailer only; no tag; and
-// an unsynchronised ID3v2 tag, which is read whole.
+// captions come from the best tag (Captions=1) of eleven other tracks: ID3v2
+// after a 70 KiB picture, with a trailer too; a trailer only; no tag; an
+// unsynchronised ID3v2 tag, which is read whole; then one of each other
+// format (FLAC after a 70 KiB picture, Ogg over many pages, M4A after 70 KiB
+// of media data, WMA, WAV, AIFF, APEv2 before a trailer). Each caption's
+// next sources, down to the player's title line, are what a fault may give.
 struct Bench {
     explicit Bench(const std::string& tag, bool best_tags = false) : dir(tag) {
         music = dir.path + "music\\";
@@ -89,6 +92,7 @@ struct Bench {
         const std::string body(200, '\x55');
         if (best_tags) {
             using namespace fixtures;
+            const std::vector<std::string> band_song = {"ARTIST=Band", "TITLE=Song"};
             const std::string files[] = {
                 Tag(3, 0, Frame23("APIC", std::string(70 * 1024, 'p')) + Frame23("TPE1", Text(0, "Band")) +
                               Frame23("TIT2", Text(1, Utf16(u"One", false, true)))) +
@@ -96,16 +100,33 @@ struct Bench {
                 body + Trailer("Beta", "Artist"),
                 body,
                 Tag(3, 0x80, Unsynchronise(Frame23("TIT2", Text(1, Utf16(u"\u00FFfour", false, true))))) + body,
+                // Every other format, each with a trailer too where a player would keep one.
+                "fLaC" + FlacStreamInfo() + FlacBlock(6, std::string(70 * 1024, 'p')) +
+                    FlacBlock(4, VorbisComments({"ARTIST=Flac", "TITLE=Five"}), true) + body,
+                OggStream({VorbisIdentification(), VorbisCommentPacket({"ARTIST=Ogg", "TITLE=Six"}), body}, 0x77, 2),
+                Ftyp() + Box("mdat", std::string(70 * 1024, 'm')) +
+                    Mp4Moov(Mp4Item("\xA9" "ART", 1, "Mp4") + Mp4Item("\xA9" "nam", 1, "Seven")),
+                AsfHeader({AsfContent(Utf16(u"Eight", false, false), Utf16(u"Asf", false, false))}) + body,
+                Wav(WavFormat() + Chunk("data", body) + InfoList("Wav", "Nine")),
+                Aiff(Chunk("SSND", body, true) + Chunk("AUTH", "Aiff", true) + Chunk("NAME", "Ten", true)),
+                body + ApeTag({ApeItem("Artist", "Ape"), ApeItem("Title", "Eleven")}) + Trailer("Twelve", "Trailer"),
             };
             const std::vector<std::vector<std::string>> expected = {
-                {"Band - One", "Artist - Alpha"}, {"Artist - Beta"}, {}, {"\xFF" "four"}};
-            for (int i = 0; i < 4; ++i) {
-                std::string path = music + "track" + std::to_string(i + 1) + ".mp3";
+                {"Band - One", "Artist - Alpha"}, {"Artist - Beta"}, {}, {"\xFF" "four"}, {"Flac - Five"},
+                {"Ogg - Six"}, {"Mp4 - Seven"}, {"Asf - Eight"}, {"Wav - Nine"}, {"Aiff - Ten"},
+                {"Ape - Eleven", "Trailer - Twelve"}};
+            const char* const extensions[] = {".mp3", ".mp3", ".mp3", ".mp3", ".flac", ".ogg",
+                                              ".m4a", ".wma", ".wav", ".aiff", ".ape"};
+            for (size_t i = 0; i < expected.size(); ++i) {
+                std::string name = "track" + std::to_string(i + 1);
+                std::string path = music + name + extensions[i];
                 bench::WriteBytes(path, files[i]);
                 tracks.push_back(path);
-                captions.push_back(expected[i].empty() ? path : expected[i][0]);
-                fallbacks.emplace_back(expected[i].size() > 1 ? expected[i].begin() + 1 : expected[i].end(),
-                                       expected[i].end());
+                // Last of all, the title the player writes before the entry: the file's name.
+                std::vector<std::string> chain = expected[i];
+                chain.push_back(name);
+                captions.push_back(chain[0]);
+                fallbacks.emplace_back(chain.begin() + 1, chain.end());
             }
         } else {
             const char* const titles[] = {"Alpha", "Beta", nullptr, "Delta"};

@@ -1,14 +1,15 @@
 // Captions from the best tag a track has (Captions=1 in bbtpick.ini), built
 // by the real DLL in the stand-in shell from hand-made files: one playlist
-// of every kind of file, and the caption of each item byte for byte, in the
-// ANSI code page 1252. Without the setting the same files give the captions
-// they always had.
+// of every kind of file and tag format, and the caption of each item byte
+// for byte, in the ANSI code page 1252; the player's "#EXTINF:" title lines
+// where no tag gives a caption. Without the setting the same files give the
+// captions they always had.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../id3_fixtures.h"
+#include "../tag_fixtures.h"
 #include "harness.h"
 
 using bench::Player;
@@ -106,7 +107,49 @@ std::vector<CaptionRow> Rows() {
          "Band - Song"},
         {"ID3v1 only", kBody + Trailer("Song" + std::string(26, ' '), "Band   "), "Band - Song"},
         {"ID3v1 title alone", kBody + Trailer("Song", ""), "Song"},
-        {"neither: the path", kBody, ""},
+        {"neither: the player's title line", kBody, ""},
+        {"a file of exactly 128 bytes, only a trailer", Trailer("Song", "Band"), "Band - Song"},
+
+        // The other formats, chosen by content whatever the file's name.
+        {"FLAC behind a 300 KiB picture",
+         "fLaC" + FlacStreamInfo() + FlacBlock(6, std::string(300 * 1024, 'p')) +
+             FlacBlock(4, VorbisComments({"ARTIST=Caf\xC3\xA9", "TITLE=Song"}), true) + kBody,
+         "Caf\xE9 - Song"},
+        {"FLAC behind an ID3v2 tag without the texts",
+         Tag(3, 0, Frame23("TALB", Latin1("Album"))) + "fLaC" +
+             FlacBlock(4, VorbisComments({"title=Song", "artist=Band"}), true) + kBody,
+         "Band - Song"},
+        {"FLAC a block past the file: the trailer",
+         "fLaC" + FlacBlock(4, VorbisComments({"TITLE=Lost"}), true, 0xFFFFFF) + kBody + Trailer("Song", "Band"),
+         "Band - Song"},
+        {"Ogg Vorbis over many pages",
+         OggStream({VorbisIdentification(), VorbisCommentPacket({"VENDOR2=" + std::string(2000, 'v'), "ARTIST=Band",
+                                                                 "TITLE=Song"}), kBody}, 0x55, 2),
+         "Band - Song"},
+        {"Ogg Opus", OggStream({OpusHead(), OpusTags({"ARTIST=Band", "TITLE=\xE2\x80\x9CSong\xE2\x80\x9D"})}),
+         "Band - \x93Song\x94"},
+        {"Ogg FLAC",
+         OggStream({"\x7F" "FLAC\x01\x00" + BigEndian(1, 2) + "fLaC" + FlacStreamInfo(),
+                    FlacBlock(4, VorbisComments({"ARTIST=Band", "TITLE=Song"}), true)}),
+         "Band - Song"},
+        {"M4A with moov after the media data",
+         Ftyp() + Box("mdat", std::string(100 * 1024, 'm')) +
+             Mp4Moov(Mp4Item("\xA9" "ART", 1, "Band") + Mp4Item("\xA9" "nam", 2, Utf16(u"Caf\u00E9", true, false))),
+         "Band - Caf\xE9"},
+        {"M4A a box past its parent: the trailer",
+         Ftyp() + Box("moov", BigEndian(9000, 4) + "udta") + Trailer("Song", "Band"), "Band - Song"},
+        {"WMA", AsfHeader({AsfContent(Utf16(u"Song", false, false) + std::string(2, '\0'),
+                                      Utf16(u"Band", false, false) + std::string(2, '\0'))}) + kBody,
+         "Band - Song"},
+        {"WAV INFO in the code page", Wav(WavFormat() + Chunk("data", kBody) + InfoList("Caf\xE9", "Song")),
+         "Caf\xE9 - Song"},
+        {"WAV INFO in UTF-8", Wav(WavFormat() + InfoList("Caf\xC3\xA9", "Song")), "Caf\xE9 - Song"},
+        {"WAV an id3 chunk", Wav(WavFormat() + Chunk("id3 ", Tag23(Latin1("Band"), Latin1("Song")))), "Band - Song"},
+        {"AIFF", Aiff(Chunk("SSND", kBody, true) + Chunk("AUTH", "Band", true) + Chunk("NAME", "Song", true)),
+         "Band - Song"},
+        {"APEv2 before a trailer",
+         kBody + ApeTag({ApeItem("ARTIST", "Band"), ApeItem("Title", "Song")}) + Trailer("Other", "Trailer"),
+         "Band - Song"},
     };
 }
 
@@ -143,8 +186,60 @@ TEST(BestTagCaptions, EachKindOfFileGivesItsCaptionByteForByte) {
     ASSERT_EQ(captions.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(captions[i], rows[i].caption.empty() ? tracks[i] : rows[i].caption);
+        // An untagged file: the title the player writes before it, its name.
+        EXPECT_EQ(captions[i], rows[i].caption.empty() ? "track" + std::to_string(i + 1) : rows[i].caption);
     }
+}
+
+// A playlist written by the test (the player only counts its entries): the
+// captions its entries get with Captions=1.
+std::vector<std::string> CaptionsOfPlaylist(Library& lib, const std::string& m3u, int entries) {
+    bench::WriteBytes(lib.player_folder + "winamp.m3u", m3u);
+    PlayerOptions options;
+    options.extra = "--m3u none --length " + std::to_string(entries);
+    Player player;
+    if (!player.Start(lib.dir, lib.player_folder, options)) {
+        ADD_FAILURE() << "the player did not start";
+        return {};
+    }
+    Shell shell;
+    if (!shell.Start(lib.dir, bench::MakePluginFolder(lib.dir, "[General]\r\nCaptions=1\r\n"))) {
+        ADD_FAILURE() << "the shell did not start";
+        return {};
+    }
+    shell.Mark("captions");
+    shell.Command("broadcast @bbtrackpickactivate");
+    std::vector<std::string> captions;
+    for (const std::string& call : bench::MenuCalls(shell.LogSince("captions"))) {
+        std::vector<std::string> fields = bench::SplitTabs(call);
+        if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
+    }
+    shell.Quit();
+    return captions;
+}
+
+// The title line the player writes before an entry: the last "#EXTINF:" line
+// after the entry before, its text after the first comma; a tag wins over it.
+TEST(BestTagCaptions, ThePlayersTitleLineCaptionsWhatNoTagDoes) {
+    Library lib;
+    ASSERT_TRUE(lib.installed);
+    const std::string untagged = lib.music + "untagged.mp3";
+    const std::string tagged = lib.music + "tagged.mp3";
+    bench::WriteBytes(untagged, kBody);
+    bench::WriteBytes(tagged, Tag23(Latin1("Band"), Latin1("Song")) + kBody);
+    const std::string m3u =
+        "#EXTM3U\r\n"
+        "#EXTINF:-1,Radio Example - Live, 128k\r\nhttp://radio.example.org:8000/stream\r\n"  // 1: a stream
+        "#EXTINF:180,Tagged by the player\r\n" + tagged + "\r\n"                             // 2: the tag wins
+        "#EXTINF:1,Old title\r\n#EXTINF:2,  New\ttitle  \r\n#EXTM3U\r\n" + untagged + "\r\n"  // 3: the last
+        "#EXTINF:3 no comma\r\n" + untagged + "\r\n"                                          // 4: the path
+        + untagged + "\r\n"                                        // 5: a line before entry 4 does not count
+        "#EXTINF:9,Caf\xE9 " + std::string(140, 'x') + "\n" + untagged + "\n";          // 6: cut at 128 bytes
+    std::vector<std::string> captions = CaptionsOfPlaylist(lib, m3u, 6);
+    const std::vector<std::string> expected = {
+        "Radio Example - Live, 128k", "Band - Song", "New title", untagged, untagged,
+        "Caf\xE9 " + std::string(123, 'x')};
+    EXPECT_EQ(captions, expected);
 }
 
 // Without the setting, or with any value but 1, the trailer's fields as
