@@ -40,11 +40,17 @@ if [ "$what" = test ]; then
     have_file /usr/include/benchmark/benchmark.h || missing+=(libbenchmark-dev)
     have_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || missing+=(libclang-rt-14-dev)
     have_package locales || missing+=(locales)
-    # Taggers whose files the real-tool test compares with mutagen's reading.
+    # Encoders and taggers whose files the real-tool test compares with
+    # mutagen's (and ffprobe's) reading.
     have_package python3-mutagen || missing+=(python3-mutagen)
     have eyeD3 || missing+=(eyed3)
     have id3v2 || missing+=(id3v2)
     have lame || missing+=(lame)
+    have metaflac || missing+=(flac)
+    have vorbiscomment || missing+=(vorbis-tools)
+    have opusenc || missing+=(opus-tools)
+    have ffmpeg || missing+=(ffmpeg)
+    have wavpack || missing+=(wavpack)
 fi
 
 # The double-byte code page test runs Wine under this locale (code page 932).

@@ -3,11 +3,18 @@
 
 Writes into DIR a small MP3 (lame) tagged by Debian's tools: mutagen (its
 mid3v2 command and the library), eyeD3, id3v2 and lame, in several tag
-versions and text encodings, and DIR/expected.txt: one line per file, its
-name, a TAB, and the caption in code page 1252 as hex. The caption is what
-mutagen reads of the file's ID3v2 tag (ID3(path, load_v1=False), the first
-value of TPE1 and TIT2), turned into code page 1252 by the plug-in's rules;
-else the ID3v1 trailer's fields; else nothing (the caption is the path).
+versions and text encodings; files of the other formats written and tagged
+by flac and metaflac, oggenc and vorbiscomment, opusenc, ffmpeg (FLAC, Ogg,
+Opus, M4A with AAC and ALAC, WMA, WAV, AIFF, WavPack), wavpack and the
+mutagen library; and DIR/expected.txt: one line per file, its name, a TAB,
+and the caption in code page 1252 as hex. The caption is what mutagen
+reads of the file's own tags (the ID3v2 tag at the start, else the
+format's: Vorbis comments, MP4 items, ASF's author and title, an ID3 chunk,
+an APEv2 tag; the first value of the artist and the title), turned into
+code page 1252 by the plug-in's rules; for WAV INFO and AIFF text chunks,
+which mutagen does not read, what ffprobe reads; else the ID3v1 trailer's
+fields; else nothing (the caption is then the title the player gives the
+file, its name).
 
     make_real_tags.py DIR
 """
@@ -18,6 +25,10 @@ import subprocess
 import sys
 import wave
 
+import json
+
+import mutagen
+from mutagen.apev2 import APEv2, APENoHeaderError
 from mutagen.id3 import APIC, ID3, ID3NoHeaderError, TIT2, TPE1
 
 FIELD_LIMIT = 128
@@ -48,18 +59,74 @@ def join(artist, title):
     return artist + b' - ' + title if artist and title else artist or title
 
 
+def first(values):
+    """The first value of a tag's field, as text; '' when there is none."""
+    if values is None:
+        return ''
+    if isinstance(values, (list, tuple)):
+        values = values[0] if values else ''
+    if hasattr(values, 'text') and not isinstance(values, str):
+        values = values.text[0] if isinstance(values.text, list) and values.text else values.text
+    return str(values).split('\0', 1)[0]
+
+
+def id3_fields(tag):
+    artist = first(tag['TPE1'].text) if 'TPE1' in tag else ''
+    title = first(tag['TIT2'].text) if 'TIT2' in tag else ''
+    return artist, title
+
+
+def ffprobe_fields(path, artist_key):
+    out = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format_tags', '-of', 'json', path],
+                         check=True, stdout=subprocess.PIPE).stdout
+    tags = {k.lower(): v for k, v in json.loads(out).get('format', {}).get('tags', {}).items()}
+    return tags.get(artist_key, ''), tags.get('title', '')
+
+
+def format_fields(path):
+    """The artist and title of the file's own format, as mutagen (or, for
+    WAV INFO and AIFF text chunks, ffprobe) reads them."""
+    kind = mutagen.File(path)
+    name = type(kind).__name__ if kind is not None else ''
+    tags = kind.tags if kind is not None else None
+    if name in ('FLAC', 'OggVorbis', 'OggOpus', 'OggFLAC') and tags is not None:
+        return first(tags.get('artist')), first(tags.get('title'))
+    if name == 'MP4' and tags is not None:
+        return first(tags.get('\xa9ART')), first(tags.get('\xa9nam'))
+    if name == 'ASF' and tags is not None:
+        return first(tags.get('Author')), first(tags.get('Title'))
+    if name in ('WAVE', 'AIFF'):
+        if tags is not None and (id3_fields(tags)[0] or id3_fields(tags)[1]):
+            return id3_fields(tags)
+        return ffprobe_fields(path, 'artist' if name == 'WAVE' else 'author')
+    return '', ''
+
+
+def ape_fields(path):
+    try:
+        tag = APEv2(path)
+    except APENoHeaderError:
+        return '', ''
+    lower = {k.lower(): v for k, v in tag.items()}
+    def text(key):
+        value = lower.get(key)
+        return str(value).split('\0', 1)[0] if value is not None and value.kind == 0 else ''
+    return text('artist'), text('title')
+
+
 def expected_caption(path):
     artist = title = b''
+    sources = []
     try:
-        tag = ID3(path, load_v1=False)
-        if 'TPE1' in tag and tag['TPE1'].text:
-            artist = field_text(str(tag['TPE1'].text[0]))
-        if 'TIT2' in tag and tag['TIT2'].text:
-            title = field_text(str(tag['TIT2'].text[0]))
+        sources.append(id3_fields(ID3(path, load_v1=False)))
     except ID3NoHeaderError:
         pass
-    if artist or title:
-        return join(artist, title)
+    sources.append(format_fields(path))
+    sources.append(ape_fields(path))
+    for source_artist, source_title in sources:
+        artist, title = field_text(source_artist), field_text(source_title)
+        if artist or title:
+            return join(artist, title)
     with open(path, 'rb') as f:
         data = f.read()
     trailer = data[-128:] if len(data) >= 128 else b''
@@ -158,8 +225,75 @@ def main():
     run('id3v2', '-a', 'Velvet Orchard', '-t', 'Slow Comet', copy('id3v2-both.mp3'))
     run('id3v2', '-2', '-a', 'Ash and Willow', '-t', 'Harbour Lights (Live)', copy('id3v2-v2-only.mp3'))
 
-    # No tag at all: the path.
+    # No tag at all: the title the player gives it.
     copy('untagged.mp3')
+
+    # The other formats, by their own tools.
+    def other(name):
+        made.append(name)
+        return os.path.join(out, name)
+
+    run('flac', '--silent', '-f', '--tag=ARTIST=Nova Lantern', '--tag=TITLE=Tidewater \u00c9t\u00e9', '-o',
+        other('flac-tool.flac'), wav)
+    run('flac', '--silent', '-f', '--picture=' + png, '--tag=ARTIST=Picture Band', '--tag=TITLE=Behind the Cover',
+        '-o', other('flac-picture.flac'), wav)
+    shutil.copyfile(os.path.join(out, 'flac-tool.flac'), other('metaflac.flac'))
+    run('metaflac', '--remove-all-tags', '--import-picture-from=' + png, '--set-tag=artist=Mira Solvang',
+        '--set-tag=title=\u6771\u4eac Harbour', os.path.join(out, 'metaflac.flac'))
+    run('oggenc', '-Q', '-a', 'Isla Marr', '-t', 'Morning Ferry \u2013 Live', '-o', other('oggenc.ogg'), wav)
+    shutil.copyfile(os.path.join(out, 'oggenc.ogg'), other('vorbiscomment.ogg'))
+    run('vorbiscomment', '-w', '-t', 'TITLE=Rewritten \u00fcber', '-t', 'ARTIST=Dust Parade',
+        os.path.join(out, 'vorbiscomment.ogg'))
+    run('opusenc', '--quiet', '--artist', 'Kite Theory', '--title', 'Relay \u00c5', wav, other('opusenc.opus'))
+    run('wavpack', '-q', '-y', '-w', 'Artist=The Quiet Engines', '-w', 'Title=Copper Rain \u00bd', wav, '-o',
+        other('wavpack.wv'))
+    for name, codec in (('ffmpeg.flac', []), ('ffmpeg.ogg', []), ('ffmpeg.opus', []), ('ffmpeg-aac.m4a', ['-c:a', 'aac']),
+                        ('ffmpeg-alac.m4a', ['-c:a', 'alac']), ('ffmpeg.wma', []), ('ffmpeg.wav', []),
+                        ('ffmpeg.aiff', []), ('ffmpeg.wv', [])):
+        key = 'author' if name.endswith('.aiff') else 'artist'
+        run('ffmpeg', '-v', 'error', '-y', '-i', wav, *codec, '-metadata', key + '=Ruth \u00c5mmerlaan',
+            '-metadata', 'title=' + name + ' \u201cTake\u201d', other(name))
+
+    # The mutagen library on the same formats: a FLAC, an Ogg Vorbis, an M4A,
+    # a WMA; an ID3 chunk in WAV and in AIFF; an APEv2 tag on an MP3.
+    from mutagen.asf import ASF
+    from mutagen.flac import FLAC
+    from mutagen.mp4 import MP4
+    from mutagen.oggvorbis import OggVorbis
+    shutil.copyfile(os.path.join(out, 'flac-tool.flac'), other('mutagen.flac'))
+    f = FLAC(os.path.join(out, 'mutagen.flac'))
+    f['ARTIST'] = ['First Flac', 'Second Flac']
+    f['TITLE'] = ['  Padded \u03a9 Title  ']
+    f.save()
+    shutil.copyfile(os.path.join(out, 'oggenc.ogg'), other('mutagen.ogg'))
+    f = OggVorbis(os.path.join(out, 'mutagen.ogg'))
+    f['artist'] = ['Lumen Drift']
+    f['title'] = ['Northbound ' * 20]
+    f.save()
+    shutil.copyfile(os.path.join(out, 'ffmpeg-aac.m4a'), other('mutagen.m4a'))
+    f = MP4(os.path.join(out, 'mutagen.m4a'))
+    f['\xa9ART'] = ['Caf\u00e9 M\u00fcller']
+    f['\xa9nam'] = ['Cr\u00e8me Br\u00fbl\u00e9e']
+    f.save()
+    shutil.copyfile(os.path.join(out, 'ffmpeg.wma'), other('mutagen.wma'))
+    f = ASF(os.path.join(out, 'mutagen.wma'))
+    f['Author'] = ['S\u00f3l Ensemble']
+    f['Title'] = ['Lj\u00f3s \u00ed myrkri']
+    f.save()
+    for name, module in (('mutagen-id3.wav', 'wave'), ('mutagen-id3.aiff', 'aiff')):
+        source = 'ffmpeg.wav' if name.endswith('.wav') else 'ffmpeg.aiff'
+        shutil.copyfile(os.path.join(out, source), other(name))
+        f = mutagen.File(os.path.join(out, name))
+        if f.tags is None:
+            f.add_tags()
+        f.tags.add(TPE1(encoding=3, text=['Chunk Band']))
+        f.tags.add(TIT2(encoding=3, text=['Chunk Song ' + module]))
+        f.save()
+    path = copy('mutagen-apev2.mp3')
+    ape = APEv2()
+    ape['Artist'] = 'Ape Artist'
+    ape['TITLE'] = 'Ape \u00e6 Title'
+    ape.save(path)
 
     with open(os.path.join(out, 'expected.txt'), 'w') as f:
         for name in made:

@@ -10,7 +10,7 @@ work=$(realpath -m "$2")
 rm -rf "$work"
 mkdir -p "$work"
 /usr/bin/python3 "$root/tests/real_tags/make_real_tags.py" "$work" || {
-    echo "FAIL: could not make the tagged files (python3-mutagen, eyed3, id3v2, lame: make setup)"
+    echo "FAIL: could not make the tagged files (python3-mutagen, eyed3, id3v2, lame, flac, vorbis-tools, opus-tools, ffmpeg, wavpack: make setup)"
     exit 1
 }
 TRACKPICK_REAL_TAGS="Z:${work//\//\\}" exec "$root/scripts/wine-run.sh" "$exe"

@@ -1,7 +1,8 @@
 // The playlist menu with Captions=1 over files tagged by real tools
 // (tests/real_tags/make_real_tags.py): each caption byte for byte what
 // mutagen reads from the same file, turned into code page 1252 by the
-// plug-in's rules; the trailer where there is no ID3v2 text, else the path.
+// plug-in's rules; the trailer where there is no tag text, else the title the
+// player gives the file.
 // The folder of the files comes in TRACKPICK_REAL_TAGS.
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ TEST(RealTags, CaptionsMatchWhatMutagenReads) {
     ASSERT_EQ(captions.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        EXPECT_EQ(captions[i], expected[i].empty() ? tracks[i] : expected[i]);
+        // No tag: the title the player gives the entry, the file's name.
+        EXPECT_EQ(captions[i], expected[i].empty() ? names[i].substr(0, names[i].rfind('.')) : expected[i]);
     }
 }
 
