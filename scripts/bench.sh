@@ -29,9 +29,9 @@ join <(awk '/^ *entries +build ms/{f=1; next} f && NF==5 && $1 ~ /^[0-9]+$/ {pri
      <(awk '/^ *entries +build ms/{f=1; next} f && NF==5 && $1 ~ /^[0-9]+$/ {print $1, $3} f && NF!=5 {f=0}' "$out/x64.txt" | sort) |
     sort -n | awk '{printf "%8d %14.1f %14.1f %8.2f\n", $1, $2, $3, ($2 > 0 ? $3 / $2 : 0)}'
 
-# The captions' setting over ID3v2-tagged tracks behind a picture.
+# The captions' setting over a library of every tag format.
 for arch in x86 x64; do
     echo "== captions from the best tag against the trailer only ($arch DLL)"
-    awk '/^Captions over tracks/{f=1; next} f && /^Captions=1:/{print; f=0} f' "$out/$arch.txt"
+    awk '/^Captions over a library/{f=1; next} f && /^Captions=1:/{print; f=0} f' "$out/$arch.txt"
 done
 exit $status

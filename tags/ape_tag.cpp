@@ -24,6 +24,9 @@ bool KeyIs(const unsigned char* key, size_t size, const char* name) {
 // Where an APEv2 footer ("APETAGEX", version 1000 or 2000) is: at the end of
 // the file, or right before an ID3v1 trailer.
 bool FindFooter(TagWindow* window, const TagFile& file, uint64_t* footer) {
+    // Both places in one read.
+    const uint64_t tail = file.size > kWindowSize ? file.size - kWindowSize : 0;
+    WindowFetch(window, tail, static_cast<size_t>(file.size - tail));
     const uint64_t places[2] = {file.size - kFooterSize, file.size - kTrailerSize - kFooterSize};
     for (int i = 0; i < 2; ++i) {
         if (file.size < kFooterSize + (i == 1 ? kTrailerSize : 0)) return false;

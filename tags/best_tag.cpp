@@ -57,11 +57,14 @@ void ReadFileTagTexts(const TagFile& file, TagTexts* texts) {
     ClearTagTexts(texts);
     Budget budget = {&file, 0, 0};
     const TagFile limited = {&budget, ReadWithinBudget, file.size};
-    ReadId3v2Texts(limited, texts);
-    if (HasTagText(*texts)) return;
-    // One window for the other sources, so that the head of the file is read once.
+    // One window for the sources after ID3v2, which reads the head of the file once.
     TagWindow window;
     WindowBegin(&window, &limited);
+    const unsigned char* head = WindowFetch(&window, 0, 3);
+    if (head != nullptr && std::memcmp(head, "ID3", 3) == 0) {
+        ReadId3v2TextsAfter(limited, window.bytes, window.length, texts);
+        if (HasTagText(*texts)) return;
+    }
     // Some writers put an ID3v2 tag in front of FLAC or WAV data.
     const uint64_t start = AfterId3v2(&window);
     ClearTagTexts(texts);

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tag_readers.h"
 #include "tag_text.h"
 #include "tags_core.h"
 
@@ -75,10 +76,6 @@ const unsigned char* Fetch(TagBytes* bytes, uint64_t offset, size_t size) {
 uint32_t Syncsafe(const unsigned char* p) {
     return (uint32_t{p[0] & 0x7Fu} << 21) | (uint32_t{p[1] & 0x7Fu} << 14) | (uint32_t{p[2] & 0x7Fu} << 7) |
            uint32_t{p[3] & 0x7Fu};
-}
-
-uint32_t BigEndian32(const unsigned char* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
 uint32_t BigEndian24(const unsigned char* p) {
@@ -202,10 +199,18 @@ void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t 
 }  // namespace
 
 void ReadId3v2Texts(const TagFile& file, TagTexts* texts) {
+    ReadId3v2TextsAfter(file, nullptr, 0, texts);
+}
+
+void ReadId3v2TextsAfter(const TagFile& file, const unsigned char* head, size_t head_length, TagTexts* texts) {
     texts->artist.count = 0;
     texts->title.count = 0;
     unsigned char window[kReadAhead];
     TagBytes bytes = {&file, window, sizeof(window), 0, 0, false, 0, 0, nullptr};
+    if (head != nullptr) {
+        bytes.length = head_length < sizeof(window) ? head_length : sizeof(window);
+        std::memcpy(window, head, bytes.length);
+    }
     const unsigned char* header = Fetch(&bytes, 0, kHeaderSize);
     if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) return;
     const int version = header[3];

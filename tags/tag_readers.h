@@ -68,6 +68,9 @@ ByteRun FileByteRun(FileRun* run);
 
 // ---- The formats --------------------------------------------------------------
 
+// ReadId3v2Texts with the file's first `head_length` bytes already read.
+void ReadId3v2TextsAfter(const TagFile& file, const unsigned char* head, size_t head_length, TagTexts* texts);
+
 // Each reads through the window (of the file under its budget).
 bool ReadFlacTexts(TagWindow* window, uint64_t start, TagTexts* texts);
 bool ReadOggTexts(TagWindow* window, uint64_t start, TagTexts* texts);

@@ -11,10 +11,11 @@
 // time goes: reading its entry from winamp.m3u, reading its track's tag,
 // asking the player for the position, and looking the player's folder up.
 //
-// Last, the captions' setting: the same menu over tracks that carry an ID3v2
-// tag with a 200 KiB picture before the text frames (and a trailer), at
-// 1,000 and 5,000 entries, with Captions=0 (the trailer only) and
-// Captions=1 (the ID3v2 tag: the picture is skipped, not read).
+// Last, the captions' setting: the same menu over a library of every tag
+// format (MakeTaggedTracks: pictures and media data before the texts, a
+// trailer after), at 1,000 and 5,000 entries, with Captions=0 (the trailer
+// only) and Captions=1 (each file's own tag: pictures and media data are
+// skipped, not read).
 //
 //   playlist_menu_bench [--sizes 1000,5000,10000] [--builds 5] [--tag-sizes 1000,5000]
 //
@@ -36,7 +37,7 @@
 #include "WinAmpControl/WinAmpControl.h"
 #include "tags/tags.h"
 #include "harness.h"
-#include "tests/id3_fixtures.h"
+#include "tests/tag_fixtures.h"
 
 namespace {
 
@@ -126,21 +127,59 @@ std::vector<std::string> MakeTracks(const std::string& folder, int count) {
     return paths;
 }
 
-// Tracks as today's taggers leave them: an ID3v2.3 tag whose 200 KiB cover
-// picture comes before the artist and title, the audio, and a trailer.
+// A library of every format as today's taggers leave it, in turn: MP3 with
+// an ID3v2.3 tag whose 200 KiB cover comes before the artist and title,
+// FLAC with a 200 KiB picture block before its comments, Ogg Vorbis, M4A
+// with its moov after the media data, WMA, WAV with LIST INFO, AIFF, a
+// WavPack-like file with an APEv2 tag; each with the audio stand-in and an
+// ID3v1 trailer after it, so that Captions=0 has a caption too.
 std::vector<std::string> MakeTaggedTracks(const std::string& folder, int count) {
     using namespace fixtures;
     std::vector<std::string> paths;
-    const std::string picture = Text(0, "image/jpeg") + std::string(2, '\0') + std::string(200 * 1024, '\x7F');
+    const std::string picture(200 * 1024, '\x7F');
     const std::string audio(400, '\x55');
+    const char* const extensions[] = {".mp3", ".flac", ".ogg", ".m4a", ".wma", ".wav", ".aiff", ".wv"};
     for (int i = 1; i <= count; ++i) {
+        const int kind = (i - 1) % 8;
+        const std::string artist = "Artist " + std::to_string(i % 10);
         char name[32];
-        std::snprintf(name, sizeof(name), "tagged-%05d.mp3", i);
-        paths.push_back(folder + name);
-        std::string tag = Tag(3, 0, Frame23("APIC", picture) +
-                                        Frame23("TPE1", Text(1, Utf16(u"Artist " + std::u16string(1, u'0' + i % 10), false, true))) +
-                                        Frame23("TIT2", Text(1, Utf16(u"Title", false, true))) + std::string(512, '\0'));
-        bench::WriteBytes(paths.back(), tag + audio + bench::TagTrailer("Title " + std::to_string(i), "Artist "));
+        std::snprintf(name, sizeof(name), "tagged-%05d", i);
+        paths.push_back(folder + name + extensions[kind]);
+        std::string file;
+        switch (kind) {
+        case 0:
+            file = Tag(3, 0, Frame23("APIC", Text(0, "image/jpeg") + std::string(2, '\0') + picture) +
+                                 Frame23("TPE1", Text(1, Utf16(std::u16string(artist.begin(), artist.end()), false, true))) +
+                                 Frame23("TIT2", Text(1, Utf16(u"Title", false, true))) + std::string(512, '\0')) +
+                   audio;
+            break;
+        case 1:
+            file = "fLaC" + FlacStreamInfo() + FlacBlock(6, picture) +
+                   FlacBlock(4, VorbisComments({"ARTIST=" + artist, "TITLE=Title"}), true) + audio;
+            break;
+        case 2:
+            file = OggStream({VorbisIdentification(), VorbisCommentPacket({"ARTIST=" + artist, "TITLE=Title"}), audio});
+            break;
+        case 3:
+            file = Ftyp() + Box("mdat", picture) +
+                   Mp4Moov(Mp4Item("\xA9" "ART", 1, artist) + Mp4Item("\xA9" "nam", 1, "Title"));
+            break;
+        case 4:
+            file = AsfHeader({AsfContent(Utf16(u"Title", false, false),
+                                         Utf16(std::u16string(artist.begin(), artist.end()), false, false))}) +
+                   audio;
+            break;
+        case 5:
+            file = Wav(WavFormat() + Chunk("data", audio) + InfoList(artist, "Title"));
+            break;
+        case 6:
+            file = Aiff(Chunk("SSND", audio, true) + Chunk("AUTH", artist, true) + Chunk("NAME", "Title", true));
+            break;
+        default:
+            file = "wvpk" + audio + ApeTag({ApeItem("Artist", artist), ApeItem("Title", "Title")});
+            break;
+        }
+        bench::WriteBytes(paths.back(), file + bench::TagTrailer("Title " + std::to_string(i), "Artist "));
     }
     return paths;
 }
@@ -478,8 +517,8 @@ int main(int argc, char** argv) {
             bench::UninstallPlayer();
             return 1;
         }
-        std::printf("\nCaptions over tracks with an ID3v2 tag behind a 200 KiB picture, and a trailer "
-                    "(median per item, us):\n");
+        std::printf("\nCaptions over a library of every tag format, pictures and media data before the texts, "
+                    "and a trailer (median per item, us):\n");
         std::printf("%8s %12s %12s %14s\n", "entries", "Captions=0", "Captions=1", "1 / 0");
         for (size_t i = 0; i < best.size(); ++i) {
             double zero = trailer[i].median_seconds * 1e6 / trailer[i].size;

@@ -215,55 +215,80 @@ TEST(TagReaders, EachFormatGivesItsArtistAndTitle) {
     }
 }
 
-// Large parts are stepped over by offset: a 50 MB media box before moov and
-// a 5 MB picture before the comments cost a few reads, not their size.
-TEST(TagReaders, MediaDataAndPicturesAreSkippedNotRead) {
-    struct Sized {
+// A file of a head, a large middle that reads as filler (never held in
+// memory) and a tail; counts what is read of it.
+struct SparseFile {
+    std::string head;
+    uint64_t large;
+    std::string tail;
+    int reads = 0;
+    uint64_t bytes = 0;
+    uint64_t Size() const { return head.size() + large + tail.size(); }
+    static size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
+        auto* file = static_cast<SparseFile*>(context);
+        ++file->reads;
+        file->bytes += size;
+        size_t got = 0;
+        for (; got < size && offset + got < file->Size(); ++got) {
+            uint64_t at = offset + got;
+            unsigned char b = 0x55;
+            if (at < file->head.size()) b = static_cast<unsigned char>(file->head[at]);
+            if (at >= file->head.size() + file->large) b = static_cast<unsigned char>(file->tail[at - file->head.size() - file->large]);
+            buffer[got] = b;
+        }
+        return got;
+    }
+};
+
+// What a file of each format costs: large parts are stepped over by offset,
+// so a 50 MB media box before moov or a 5 MB picture before the comments
+// costs a few reads, not its size. The figures go to docs/robustness.md.
+TEST(TagReaders, WhatEachFormatCosts) {
+    struct Cost {
         const char* name;
         std::string head;  // the file up to the large part
-        uint64_t large;    // its size, never held in memory
+        uint64_t large;    // its size
         std::string tail;
+        Texts expected;
+        int most_reads;
     };
     const std::string moov = Mp4Moov(kMp4BandSong);
     const std::string comments = FlacBlock(4, VorbisComments(kBandSong), true);
-    const std::vector<Sized> cases = {
-        {"M4A, moov after 50 MB of media data", Ftyp() + BigEndian(8 + 50000000, 4) + "mdat", 50000000, moov},
+    const std::string trailer = Trailer("Song", "Band");
+    const std::vector<Cost> cases = {
+        {"MP3, ID3v2.3 after a 200 KiB picture",
+         Tag(3, 0, "APIC" + BigEndian(200 * 1024, 4) + std::string(2, '\0'), 200 * 1024 + 10 + 40) , 200 * 1024,
+         Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")) + Audio(4000), {"Band", "Song"}, 4},
+        {"M4A, moov after 50 MB of media data", Ftyp() + BigEndian(8 + 50000000, 4) + "mdat", 50000000, moov,
+         {"Band", "Song"}, 4},
+        {"M4A, moov first, then 50 MB of media data", Ftyp() + moov + BigEndian(8 + 50000000, 4) + "mdat", 50000000, "",
+         {"Band", "Song"}, 4},
         {"FLAC, a 5 MB picture before the comments", "fLaC" + FlacStreamInfo() + "\x06" + BigEndian(5000000, 3),
-         5000000, comments},
+         5000000, comments + Audio(4000), {"Band", "Song"}, 4},
+        {"Ogg Vorbis", OggVorbis(kBandSong), 1000000, "", {"Band", "Song"}, 4},
+        {"Opus", OggStream({OpusHead(), OpusTags(kBandSong)}), 1000000, "", {"Band", "Song"}, 4},
+        {"WMA", Wma(Utf16Le(u"Song"), Utf16Le(u"Band")), 1000000, "", {"Band", "Song"}, 4},
+        {"WAV, LIST INFO after 1 MB of audio", "RIFF" + LittleEndian(4 + 24 + 8 + 1000000 + InfoList("Band", "Song").size(), 4) + "WAVE" +
+                                                   WavFormat() + "data" + LittleEndian(1000000, 4),
+         1000000, InfoList("Band", "Song"), {"Band", "Song"}, 5},
+        {"AIFF, text chunks after 1 MB of audio", "FORM" + BigEndian(4 + 8 + 1000000 + 24, 4) + "AIFF" + "SSND" +
+                                                      BigEndian(1000000, 4),
+         1000000, Chunk("AUTH", "Band", true) + Chunk("NAME", "Song", true), {"Band", "Song"}, 5},
+        {"WavPack, APEv2 at the end of 1 MB", "wvpk", 1000000, ApeTag({ApeItem("Artist", "Band"), ApeItem("Title", "Song")}),
+         {"Band", "Song"}, 5},
+        {"MP3, no tag of its own (then the trailer)", "", 1000000, trailer, {"", ""}, 4},
     };
-    for (const Sized& c : cases) {
+    for (const Cost& c : cases) {
         SCOPED_TRACE(c.name);
-        // A file whose large middle reads as filler.
-        struct Sparse {
-            const Sized* shape;
-            int reads = 0;
-            uint64_t bytes = 0;
-            static size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
-                auto* file = static_cast<Sparse*>(context);
-                ++file->reads;
-                file->bytes += size;
-                const Sized& s = *file->shape;
-                const uint64_t total = s.head.size() + s.large + s.tail.size();
-                size_t got = 0;
-                for (; got < size && offset + got < total; ++got) {
-                    uint64_t at = offset + got;
-                    unsigned char b = 0x55;
-                    if (at < s.head.size()) b = static_cast<unsigned char>(s.head[at]);
-                    if (at >= s.head.size() + s.large) b = static_cast<unsigned char>(s.tail[at - s.head.size() - s.large]);
-                    buffer[got] = b;
-                }
-                return got;
-            }
-        } file{&c};
-        TagFile view = {&file, Sparse::Read, c.head.size() + c.large + c.tail.size()};
+        SparseFile file{c.head, c.large, c.tail};
+        TagFile view = {&file, SparseFile::Read, file.Size()};
         TagTexts texts;
         ReadFileTagTexts(view, &texts);
-        EXPECT_EQ(Utf8(texts.artist), "Band");
-        EXPECT_EQ(Utf8(texts.title), "Song");
-        std::printf("[ figures  ] %s: %d reads, %llu bytes\n", c.name, file.reads,
+        EXPECT_EQ((Texts{Utf8(texts.artist), Utf8(texts.title)}), c.expected);
+        std::printf("[ figures  ] %-46s %d reads, %6llu bytes\n", c.name, file.reads,
                     static_cast<unsigned long long>(file.bytes));
-        EXPECT_LE(file.reads, 8);
-        EXPECT_LE(file.bytes, 8u * 4096);
+        EXPECT_LE(file.reads, c.most_reads);
+        EXPECT_LE(file.bytes, static_cast<uint64_t>(c.most_reads) * 4096);
     }
 }
 
