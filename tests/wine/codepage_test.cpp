@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../id3_fixtures.h"
+#include "../tag_fixtures.h"
 #include "harness.h"
 
 namespace {
@@ -91,17 +91,34 @@ TEST(DoubleByteCodePage, BestTagCaptionsAreDoubleByteAndCutBetweenCharacters) {
         bench::WriteBytes(path, Tag(3, 0, frames) + Audio(300));
         tracks.push_back(path);
     }
+    std::vector<std::wstring> expected;
+    for (const Row& row : rows) expected.push_back(row.expected);
+    // Latin-1 beyond ASCII is no byte of code page 932 as it stands: a "?".
+    tracks.push_back(dir.path + "latin1.mp3");
+    bench::WriteBytes(tracks.back(), Tag(3, 0, Frame23("TPE1", Text(0, std::string("Caf\xE9\0", 5)))) + Audio(300));
+    expected.push_back(L"Caf?");
+    // Text already in the code page (a WAV file's INFO chunk as Windows
+    // writes it, the player's title line) is cut between characters too.
+    const std::wstring long_text = L"A" + std::wstring(70, L'\u8868');
+    tracks.push_back(dir.path + "info.wav");
+    bench::WriteBytes(tracks.back(), Wav(WavFormat() + InfoList("", InCodePage932(long_text))));
+    expected.push_back(L"A" + std::wstring(63, L'\u8868'));
+    tracks.push_back(dir.path + InCodePage932(L"B" + std::wstring(70, L'\u8868')) + ".mp3");
+    bench::WriteBytes(tracks.back(), Audio(300));
+    expected.push_back(L"B" + std::wstring(63, L'\u8868'));
     std::vector<std::string> captions =
         bench::PlaylistCaptions(dir, player_folder, tracks, "[General]\r\nCaptions=1\r\n");
     bench::UninstallPlayer();
-    ASSERT_EQ(captions.size(), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(captions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(captions[i], InCodePage932(rows[i].expected));
+        EXPECT_EQ(captions[i], InCodePage932(expected[i]));
         EXPECT_LE(captions[i].size(), 128u);
     }
     EXPECT_EQ(captions[1].size(), 127u);
     EXPECT_EQ(captions[2].size(), 127u);
+    EXPECT_EQ(captions[4].size(), 127u);
+    EXPECT_EQ(captions[5].size(), 127u);
 }
 
 }  // namespace
