@@ -4,62 +4,15 @@
 // within its bounds, the caption zero-terminated without trailing blanks.
 //   input: the track file's bytes; the first line also serves as the
 //   "#EXTINF:" line
-#include "menus/menus_core.h"
-#include "tags/tags_core.h"
+
+#include "fuzz/tag_fuzz_support.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-namespace {
-
-struct File {
-    const unsigned char* bytes;
-    size_t size;
-    int reads;
-    uint64_t asked;
-};
-
-size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
-    auto* file = static_cast<File*>(context);
-    ++file->reads;
-    file->asked += size;
-    if (offset > file->size) std::abort();  // the readers never ask past the end
-    size_t got = file->size - offset < size ? static_cast<size_t>(file->size - offset) : size;
-    std::memcpy(buffer, file->bytes + offset, got);
-    return got;
-}
-
-size_t Encode(uint32_t point, char (&bytes)[4]) {
-    if (point > 0xFFFF) {
-        bytes[0] = '?';
-        return 1;
-    }
-    if (point >= 0x100) {
-        bytes[0] = static_cast<char>(0x81 + (point >> 12));
-        bytes[1] = static_cast<char>(0x40 | (point & 0x3F));
-        return 2;
-    }
-    bytes[0] = static_cast<char>(point);
-    return 1;
-}
-
-bool IsLeadByte(unsigned char byte) {
-    return byte >= 0x81 && byte <= 0x9F;
-}
-
-const CodePage kCodePage = {Encode, IsLeadByte};
-
-void CheckField(const TagText& text) {
-    if (text.count > kTagFieldLimit) std::abort();
-    if (text.count > 0 && text.points[0] == ' ') std::abort();  // leading blanks are dropped
-    for (size_t i = 0; i < text.count; ++i) {
-        if (text.points[i] < 32 || text.points[i] > (text.code_page ? 0xFFu : 0x10FFFFu)) std::abort();
-    }
-}
-
-}  // namespace
+using namespace fuzzing;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's size, so that ASan sees a read past it.

@@ -234,6 +234,18 @@ Scenario CommandRow(const std::string& text, std::vector<std::string> messages) 
     return s;
 }
 
+// The row with a named pipe of that path served (by this test) while it runs.
+Scenario WithServedPipe(const std::string& path, Scenario s) {
+    HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 512,
+                                   512, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        s.skip = "cannot make a pipe";
+    } else {
+        s.held = std::make_shared<Held>(pipe);
+    }
+    return s;
+}
+
 // The same track with Captions=1, from a playlist whose "#EXTINF:" line
 // titles it "Device": every tag reader meets the name, and the caption is
 // the title line's.
@@ -397,29 +409,13 @@ const BadInput kRows[] = {
     {"TrackPathIsAServedPipe", [](const Library&) {
          // Reading a pipe would wait for its server to write.
          std::string path = "\\\\.\\pipe\\tp-bad-" + std::to_string(GetCurrentProcessId());
-         HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES,
-                                        512, 512, 0, nullptr);
-         Scenario s = TrackRow(path, path);
-         if (pipe == INVALID_HANDLE_VALUE) {
-             s.skip = "cannot make a pipe";
-         } else {
-             s.held = std::make_shared<Held>(pipe);
-         }
-         return s;
+         return WithServedPipe(path, TrackRow(path, path));
      }},
     {"TrackPathIsTheNulDeviceWithCaptions", [](const Library& lib) { return CaptionsRow(lib, lib.music + "nul.mp3"); }},
     {"TrackPathIsASerialPortWithCaptions", [](const Library& lib) { return CaptionsRow(lib, "COM1"); }},
     {"TrackPathIsAServedPipeWithCaptions", [](const Library& lib) {
          std::string path = "\\\\.\\pipe\\tp-bad-captions-" + std::to_string(GetCurrentProcessId());
-         HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES,
-                                        512, 512, 0, nullptr);
-         Scenario s = CaptionsRow(lib, path);
-         if (pipe == INVALID_HANDLE_VALUE) {
-             s.skip = "cannot make a pipe";
-         } else {
-             s.held = std::make_shared<Held>(pipe);
-         }
-         return s;
+         return WithServedPipe(path, CaptionsRow(lib, path));
      }},
     {"TrackPathIsAFolderWithCaptions", [](const Library& lib) {
          std::string path = lib.music + "folder-captions.flac";
