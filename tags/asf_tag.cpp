@@ -42,6 +42,7 @@ bool ReadAsfTexts(TagWindow* window, uint64_t start, TagTexts* texts) {
         const uint64_t size = LittleEndian64(object + 16);
         if (size < kObjectHeaderSize || size > end - position) return true;
         if (std::memcmp(object, kContentDescription, 16) == 0) {
+            if (size < kObjectHeaderSize + 10) return true;  // no room for its lengths
             const unsigned char* lengths = WindowFetch(window, position + kObjectHeaderSize, 10);
             if (lengths == nullptr) return true;
             const uint64_t title_size = LittleEndian16(lengths);

@@ -59,7 +59,7 @@ struct ReaderCase {
     const char* name;
     std::string file;
     Texts expected;
-    Texts next;  // what the next source gives, where a file has two
+    Texts next = {};  // what the next source gives, where a file has two
 };
 
 const std::string kPicture(300 * 1024, '\x7F');
@@ -144,6 +144,13 @@ const std::vector<ReaderCase> kReaderCases = {
          std::string file = Wma(Utf16Le(u"Song"), Utf16Le(u"Band"));
          size_t content = file.find(std::string(kAsfContentGuid, 16));
          file.replace(content + 24, 2, LittleEndian(4000, 2));
+         return file;
+     }(),
+     {"", ""}},
+    {"WMA a content object too small for its lengths", [] {
+         std::string file = Wma(Utf16Le(u"Song"), Utf16Le(u"Band"));
+         size_t content = file.find(std::string(kAsfContentGuid, 16));
+         file.replace(content + 16, 8, LittleEndian(30, 8));
          return file;
      }(),
      {"", ""}},
