@@ -484,9 +484,12 @@ TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
         // The position, asked once per item, hangs: still three items.
         {"a playlist menu midway", 3, 3, "@bbtrackpickactivate", 3, {kIsRunning, kWritePlaylist, kLength}, 3},
         // Ten items: once the first position query has waited out its limit,
-        // the system refuses the others at once, so the whole menu takes
-        // about one limit; a wait per item would take ten.
-        {"a ten-item menu midway", 3, 10, "@bbtrackpickactivate", 1, {kIsRunning, kWritePlaylist, kLength}, 10},
+        // the system counts the player as hung and refuses the others at
+        // once, so the whole menu takes about one limit; a wait per item
+        // would take ten. The second query comes right at the system's own
+        // hung threshold (the same 5 s), so on a busy machine it may wait
+        // once more: two limits at most.
+        {"a ten-item menu midway", 3, 10, "@bbtrackpickactivate", 2, {kIsRunning, kWritePlaylist, kLength}, 10},
     };
     for (const HungCase& c : cases) {
         SCOPED_TRACE(c.name);
