@@ -20,9 +20,20 @@ if [ "${TRACKPICK_WINE_ISOLATE:-}" = 1 ]; then
 fi
 trackpick_wine_prepare || exit 1
 trackpick_start_watcher
-wineserver -p
-# Start Wine's helper processes now, with no inherited output to hold open.
-"$TRACKPICK_WINE" cmd /c exit </dev/null >/dev/null 2>&1
+# Starts the session's wineserver and Wine's helper processes (with no
+# inherited output to hold open). Wine's start (wineboot --init) takes a
+# second or two; very rarely, on a loaded machine, it hangs: after two
+# minutes the session's Wine is stopped and started once more.
+boot_wine() {
+    wineserver -p
+    timeout -k 5 120 "$TRACKPICK_WINE" cmd /c exit </dev/null >/dev/null 2>&1
+}
+if ! boot_wine; then
+    echo "wine-session: Wine's start did not end within 120 s; starting it again" >&2
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    boot_wine || { echo "wine-session: Wine did not start" >&2; exit 1; }
+fi
 export TRACKPICK_WINE_SESSION=1
 limit=${TRACKPICK_TEST_LIMIT:-}
 unset TRACKPICK_TEST_LIMIT
