@@ -45,8 +45,7 @@ void ReadFormatAt(TagWindow* window, uint64_t start, TagTexts* texts) {
 uint64_t AfterId3v2(TagWindow* window) {
     const unsigned char* header = WindowFetch(window, 0, 10);
     if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) return 0;
-    const uint64_t size = (uint64_t{header[6] & 0x7Fu} << 21) | (uint64_t{header[7] & 0x7Fu} << 14) |
-                          (uint64_t{header[8] & 0x7Fu} << 7) | uint64_t{header[9] & 0x7Fu};
+    const uint64_t size = Syncsafe(header + 6);
     const bool footer = header[3] == 4 && (header[5] & 0x10) != 0;
     return 10 + size + (footer ? 10 : 0);
 }

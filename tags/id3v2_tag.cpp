@@ -73,11 +73,6 @@ const unsigned char* Fetch(TagBytes* bytes, uint64_t offset, size_t size) {
     return got >= size ? bytes->buffer : nullptr;
 }
 
-uint32_t Syncsafe(const unsigned char* p) {
-    return (uint32_t{p[0] & 0x7Fu} << 21) | (uint32_t{p[1] & 0x7Fu} << 14) | (uint32_t{p[2] & 0x7Fu} << 7) |
-           uint32_t{p[3] & 0x7Fu};
-}
-
 uint32_t BigEndian24(const unsigned char* p) {
     return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[2]};
 }

@@ -33,6 +33,7 @@ uint32_t LittleEndian32(const unsigned char* p);
 uint64_t LittleEndian64(const unsigned char* p);
 uint32_t BigEndian32(const unsigned char* p);
 uint64_t BigEndian64(const unsigned char* p);
+uint32_t Syncsafe(const unsigned char* p);  // ID3v2's sizes: 7 bits a byte
 
 // A part of a file seen as a file of its own (an ID3v2 tag in a chunk).
 struct TagFilePart {

@@ -42,6 +42,11 @@ uint32_t BigEndian32(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
+uint32_t Syncsafe(const unsigned char* p) {
+    return (uint32_t{p[0] & 0x7Fu} << 21) | (uint32_t{p[1] & 0x7Fu} << 14) | (uint32_t{p[2] & 0x7Fu} << 7) |
+           uint32_t{p[3] & 0x7Fu};
+}
+
 uint64_t BigEndian64(const unsigned char* p) {
     return (uint64_t{BigEndian32(p)} << 32) | uint64_t{BigEndian32(p + 4)};
 }
