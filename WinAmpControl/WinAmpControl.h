@@ -28,15 +28,36 @@ void PlayTrack(int32_t n);  // 1-based entry number, not range-checked
 // so that a caller sees when it did not fit.
 size_t GetPlayerFolder(char* folder, size_t size);
 
-// Entry n (from 1) of winamp.m3u in the player's folder. On true, *path is
-// the entry as a zero-terminated text from malloc, for the caller to free;
-// on false it is left as the caller had it.
+// Where the player writes winamp.m3u. A current player names the folder
+// itself: its playlist folder (5.11 and later), else its settings folder
+// (2.90 and later). An older player names none and writes into its
+// installation folder, which is then looked up from its uninstall entry at
+// every read.
+struct PlaylistFolder {
+    bool named_by_player = false;
+    char path[kPlayerFolderLimit + 1] = {};  // with a trailing backslash
+    size_t length = 0;
+};
+
+// Asks the running player for its playlist folder, then for its settings
+// folder, and reads the answer from the player's memory. A folder counts
+// when it is read whole within kPlayerFolderLimit bytes, is absolute and
+// exists; otherwise the next source is taken, down to the uninstall entry
+// (named_by_player false).
+void AskPlaylistFolder(PlaylistFolder* folder);
+
+// Entry n (from 1) of winamp.m3u in `folder` (none given: the player's
+// installation folder). On true, *path is the entry as a zero-terminated
+// text from malloc, for the caller to free; on false it is left as the
+// caller had it.
 bool ReadPlaylistEntry(int32_t n, char** path);
+bool ReadPlaylistEntry(const PlaylistFolder& folder, int32_t n, char** path);
 
 // The same, and the playlist's "#EXTINF:" line for entry n (the last one
 // after entry n - 1 and before entry n; its first kTitleLineLimit bytes,
 // without the line end); a length of 0 when there is none.
-bool ReadPlaylistEntryAndTitle(int32_t n, char** path, char (&title_line)[kTitleLineLimit], size_t* title_length);
+bool ReadPlaylistEntryAndTitle(const PlaylistFolder& folder, int32_t n, char** path,
+                               char (&title_line)[kTitleLineLimit], size_t* title_length);
 
 // Reads the trailer of a track file into *tag; on false *tag is cleared.
 bool ReadTrackTag(const char* path, TrackTag* tag);
@@ -44,3 +65,6 @@ bool ReadTrackTag(const char* path, TrackTag* tag);
 
 // True when `path` names an existing file (a folder does not count).
 bool FileExists(const char* path);
+
+// True when `path` names an existing folder.
+bool FolderExists(const char* path);

@@ -12,6 +12,25 @@
 // bytes and may be `value` itself; gives the folder's length.
 size_t FolderFromUninstallString(const char* value, size_t length, char* folder);
 
+// ---- Playlist folder the player names -------------------------------------
+
+// The longest text taken as a folder the player names, its zero included
+// (the system's path limit).
+constexpr size_t kPlayerFolderLimit = 260;
+
+// True when `text` (`length` bytes) is an absolute folder path: a drive
+// letter, a colon and a backslash, or \\server\share with both names
+// present (not a device path such as \\.\ or \\?\), with or without a
+// trailing backslash.
+bool IsAbsoluteFolderPath(const char* text, size_t length);
+
+// How many bytes to read next of a text at `address` in another process,
+// at most `wanted`: never past the end of the page it starts in, so that a
+// text that ends just before an unreadable page is still read whole. 0 at
+// the end of a 32-bit address space, where the player's memory ends.
+// `page_size` is a power of two.
+size_t PlayerTextPiece(uint64_t address, size_t wanted, size_t page_size);
+
 // ---- Playlist lines -------------------------------------------------------
 
 // Finds entry n (counted from 1) in a playlist fed to it block by block.

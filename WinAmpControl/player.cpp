@@ -1,5 +1,7 @@
 #include "WinAmpControl.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr LPARAM kIpcIsRunning = 0;
@@ -8,6 +10,12 @@ constexpr LPARAM kIpcWritePlaylist = 120;
 constexpr LPARAM kIpcSelectEntry = 121;
 constexpr LPARAM kIpcGetLength = 124;
 constexpr LPARAM kIpcGetPosition = 125;
+// Each answers the address, in the player's own memory, of a zero-terminated
+// text: the folder it writes winamp.m3u into (5.11 and later), and its
+// settings folder (2.90 and later), where it writes the file when it does
+// not answer the first. An older player answers 0 to both.
+constexpr LPARAM kIpcGetPlaylistFolder = 337;
+constexpr LPARAM kIpcGetSettingsFolder = 335;
 constexpr WPARAM kCommandPlay = 40045;
 constexpr WPARAM kCommandPause = 40046;
 constexpr WPARAM kCommandStop = 40047;
@@ -49,7 +57,72 @@ void PostCommand(HWND player, WPARAM command) {
     if (player != nullptr) PostMessageA(player, WM_COMMAND, command, 0);
 }
 
+// Pages are 4 KiB on every x86 and x64 Windows; a piece that stays within
+// one also stays within any larger page.
+constexpr size_t kPageSize = 4096;
+
+// Reads the text at `address` in the player's process: true when a zero
+// comes within kPlayerFolderLimit bytes, the text before it in `text`. The
+// read goes a page at a time, so that a text that ends just before an
+// unreadable page is still read, and stops at the first piece that cannot
+// be read. The process is opened for reading its memory and nothing more.
+bool ReadPlayerText(HWND player, uint32_t address, char (&text)[kPlayerFolderLimit], size_t* length) {
+    DWORD process_id = 0;
+    if (GetWindowThreadProcessId(player, &process_id) == 0 || process_id == 0) return false;
+    HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, process_id);
+    if (process == nullptr) return false;
+    bool terminated = false;
+    size_t got = 0;
+    while (!terminated && got < sizeof(text)) {
+        const uint64_t at = uint64_t{address} + got;
+        const size_t piece = PlayerTextPiece(at, sizeof(text) - got, kPageSize);
+        SIZE_T read = 0;
+        if (piece == 0 ||
+            !ReadProcessMemory(process, reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(at)), text + got, piece,
+                               &read) ||
+            read != piece) {
+            break;
+        }
+        const void* zero = std::memchr(text + got, '\0', piece);
+        if (zero != nullptr) {
+            *length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+            terminated = true;
+        }
+        got += piece;
+    }
+    CloseHandle(process);
+    return terminated;
+}
+
+// The folder the player's answer to `query` names, with a trailing
+// backslash; false when it answers 0 or its text is not an existing
+// absolute folder.
+bool AskPlayerFolder(HWND player, LPARAM query, PlaylistFolder* folder) {
+    // The player is a 32-bit program: its address is the reply's low 32 bits.
+    const uint32_t address = AskPlayer(player, 0, query);
+    if (address == 0) return false;
+    char text[kPlayerFolderLimit];
+    size_t length = 0;
+    if (!ReadPlayerText(player, address, text, &length) || !IsAbsoluteFolderPath(text, length)) return false;
+    std::memcpy(folder->path, text, length);
+    if (text[length - 1] != '\\') folder->path[length++] = '\\';
+    folder->path[length] = '\0';
+    if (!FolderExists(folder->path)) return false;
+    folder->length = length;
+    folder->named_by_player = true;
+    return true;
+}
+
 }  // namespace
+
+void AskPlaylistFolder(PlaylistFolder* folder) {
+    *folder = PlaylistFolder();
+    HWND player = FindPlayerWindow();
+    if (player == nullptr) return;
+    if (AskPlayerFolder(player, kIpcGetPlaylistFolder, folder)) return;
+    if (AskPlayerFolder(player, kIpcGetSettingsFolder, folder)) return;
+    *folder = PlaylistFolder();
+}
 
 bool IsPlayerRunning() {
     return AskPlayer(0, kIpcIsRunning) != 0;

@@ -12,10 +12,17 @@ const char kPlaylistName[] = "winamp.m3u";
 // menu reads the file once per item, so this is paid per item.
 constexpr DWORD kReadBlockSize = 64 * 1024;
 
-// The playlist's path in the player's folder; false when it is longer than
-// a path that can be opened.
-bool PlaylistFilePath(char (&path)[kMaxPlaylistPath + 1]) {
-    size_t folder = GetPlayerFolder(path, sizeof(path));
+// The playlist's path in its folder; false when it is longer than a path
+// that can be opened. A folder the player named is taken as it is; else the
+// installation folder is looked up afresh.
+bool PlaylistFilePath(const PlaylistFolder& where, char (&path)[kMaxPlaylistPath + 1]) {
+    size_t folder = where.length;
+    if (where.named_by_player) {
+        if (folder > kMaxPlaylistPath) return false;
+        std::memcpy(path, where.path, folder);
+    } else {
+        folder = GetPlayerFolder(path, sizeof(path));
+    }
     if (folder + sizeof(kPlaylistName) - 1 > kMaxPlaylistPath) return false;
     std::memcpy(path + folder, kPlaylistName, sizeof(kPlaylistName));
     return true;
@@ -46,15 +53,20 @@ bool FileExists(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool FolderExists(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 namespace {
 
 // Entry n, and with `title` the "#EXTINF:" line before it.
-bool ReadEntry(int32_t n, char** path, PlaylistScan* scan) {
+bool ReadEntry(const PlaylistFolder& where, int32_t n, char** path, PlaylistScan* scan) {
     // A path too long to open names no file, whatever the system would say
     // (Wine takes 260 characters): the player is asked to write it all the same.
     char file_path[kMaxPlaylistPath + 1];
-    if (!PlaylistFilePath(file_path) || !FileExists(file_path)) WritePlaylistFile();
-    if (!PlaylistFilePath(file_path)) return false;
+    if (!PlaylistFilePath(where, file_path) || !FileExists(file_path)) WritePlaylistFile();
+    if (!PlaylistFilePath(where, file_path)) return false;
 
     // Other programs may read the file meanwhile but not write it.
     HANDLE file = CreateFileA(file_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -75,15 +87,20 @@ bool ReadEntry(int32_t n, char** path, PlaylistScan* scan) {
 }  // namespace
 
 bool ReadPlaylistEntry(int32_t n, char** path) {
-    PlaylistScan scan;
-    return ReadEntry(n, path, &scan);
+    return ReadPlaylistEntry(PlaylistFolder(), n, path);
 }
 
-bool ReadPlaylistEntryAndTitle(int32_t n, char** path, char (&title_line)[kTitleLineLimit], size_t* title_length) {
+bool ReadPlaylistEntry(const PlaylistFolder& folder, int32_t n, char** path) {
+    PlaylistScan scan;
+    return ReadEntry(folder, n, path, &scan);
+}
+
+bool ReadPlaylistEntryAndTitle(const PlaylistFolder& folder, int32_t n, char** path,
+                               char (&title_line)[kTitleLineLimit], size_t* title_length) {
     PlaylistScan scan;
     scan.want_title = true;
     *title_length = 0;
-    if (!ReadEntry(n, path, &scan)) return false;
+    if (!ReadEntry(folder, n, path, &scan)) return false;
     std::memcpy(title_line, scan.title_line, scan.title_line_length);
     *title_length = scan.title_line_length;
     return true;

@@ -42,7 +42,12 @@ const CodePage kAnsiCodePage = {EncodeAnsiCharacter, IsAnsiLeadByte};
 }  // namespace
 
 void ShowPlaylistMenu(CaptionSource source) {
-    if (IsPlayerRunning()) WritePlaylistFile();
+    // The folder is asked once, after the write, and holds for every entry.
+    PlaylistFolder folder;
+    if (IsPlayerRunning()) {
+        WritePlaylistFile();
+        AskPlaylistFolder(&folder);
+    }
     HostMenu* menu = MakeNamedMenu("WinAmp's playlist", "Example_IDMain", 1);
     int32_t count = GetPlaylistLength();
     TrackTag tag;
@@ -60,13 +65,13 @@ void ShowPlaylistMenu(CaptionSource source) {
         const char* caption;
         if (source == CaptionSource::BestTag) {
             size_t title_length = 0;
-            ReadPlaylistEntryAndTitle(n, &entry, title_line, &title_length);
+            ReadPlaylistEntryAndTitle(folder, n, &entry, title_line, &title_length);
             const char* path = entry != nullptr ? entry : "";
             ReadTrackTags(path, &tags, &tag);
             ExtinfTitle(title_line, title_length, &playlist_title);
             caption = BestTagCaption(tags, tag, playlist_title, kAnsiCodePage, best_caption) > 0 ? best_caption : path;
         } else {
-            ReadPlaylistEntry(n, &entry);
+            ReadPlaylistEntry(folder, n, &entry);
             const char* path = entry != nullptr ? entry : "";
             ReadTrackTag(path, &tag);
             caption = TagCaption(tag, tag_caption) > 0 ? tag_caption : path;
