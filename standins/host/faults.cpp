@@ -47,6 +47,9 @@ enum Function {
     kPostMessageA,
     kFindWindowA,
     kMessageBoxA,
+    kGetWindowThreadProcessId,
+    kOpenProcess,
+    kReadProcessMemory,
     kShellNotifyIconA,
     kMalloc,
     kCalloc,
@@ -361,6 +364,39 @@ HWND WINAPI WrapFindWindowA(LPCSTR class_name, LPCSTR title) {
     return Real<decltype(&FindWindowA)>(kFindWindowA)(class_name, title);
 }
 
+// A window of no process, as for a window destroyed meanwhile.
+DWORD WINAPI WrapGetWindowThreadProcessId(HWND window, LPDWORD process_id) {
+    if (Fails(kGetWindowThreadProcessId)) {
+        if (process_id != nullptr) *process_id = 0;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return Real<decltype(&GetWindowThreadProcessId)>(kGetWindowThreadProcessId)(window, process_id);
+}
+
+HANDLE WINAPI WrapOpenProcess(DWORD access, BOOL inherit, DWORD process_id) {
+    if (Fails(kOpenProcess)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    HANDLE process = Real<decltype(&OpenProcess)>(kOpenProcess)(access, inherit, process_id);
+    if (process != nullptr) {
+        KeepLastError keep;
+        open_handles.insert(process);
+    }
+    return process;
+}
+
+// A range that cannot be read: nothing copied.
+BOOL WINAPI WrapReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, SIZE_T size, SIZE_T* got) {
+    if (Fails(kReadProcessMemory)) {
+        if (got != nullptr) *got = 0;
+        SetLastError(ERROR_PARTIAL_COPY);
+        return FALSE;
+    }
+    return Real<decltype(&ReadProcessMemory)>(kReadProcessMemory)(process, address, buffer, size, got);
+}
+
 int WINAPI WrapMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (Fails(kMessageBoxA)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -466,6 +502,9 @@ const Import kImports[kFunctionCount] = {
     {"user32.dll", "PostMessageA", reinterpret_cast<void*>(WrapPostMessageA)},
     {"user32.dll", "FindWindowA", reinterpret_cast<void*>(WrapFindWindowA)},
     {"user32.dll", "MessageBoxA", reinterpret_cast<void*>(WrapMessageBoxA)},
+    {"user32.dll", "GetWindowThreadProcessId", reinterpret_cast<void*>(WrapGetWindowThreadProcessId)},
+    {"kernel32.dll", "OpenProcess", reinterpret_cast<void*>(WrapOpenProcess)},
+    {"kernel32.dll", "ReadProcessMemory", reinterpret_cast<void*>(WrapReadProcessMemory)},
     {"shell32.dll", "Shell_NotifyIconA", reinterpret_cast<void*>(WrapShellNotifyIconA)},
     {"msvcrt.dll", "malloc", reinterpret_cast<void*>(WrapMalloc)},
     {"msvcrt.dll", "calloc", reinterpret_cast<void*>(WrapCalloc)},

@@ -2,12 +2,23 @@
 // player's window messages from a playlist given on the command line, writes
 // winamp.m3u on request and logs every message it gets. With --install or
 // --uninstall it only writes or removes the player's uninstall entry.
+//
+// --generation picks where it keeps the playlist, as the real player's
+// generations do: 1.0 writes winamp.m3u into its installation folder
+// (--folder) and names no folder; 2.90 writes it into its settings folder
+// and names that folder when asked (WM_USER 335); 5.11 writes it into its
+// playlist folder and names both (337 and 335). A portable player is one
+// whose uninstall entry was never written. The answers are addresses of
+// texts in this process's memory; for the tests they can be placed high,
+// at a page's end before an unreadable range, without their zero there, at
+// an address where nothing is mapped, or replaced by another text.
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +32,11 @@ constexpr char kUsage[] =
     "usage: standin_player [--folder DIR] [--track PATH]... [--playlist FILE]... [--length N]\n"
     "         [--position N] [--status S] [--m3u write|keep|none] [--log FILE]\n"
     "         [--ready-event NAME] [--hang-after K] [--exit-after K] [--fixed-status]\n"
+    "         [--generation 1.0|2.90|5.11] [--settings-folder DIR] [--playlist-folder DIR]\n"
+    "         [--settings-folder-text TEXT] [--playlist-folder-text TEXT]\n"
+    "         [--settings-folder-at PLACE] [--playlist-folder-at PLACE]\n"
+    "           PLACE: heap (default), high (above 2 GiB), page-end (the zero is the last byte\n"
+    "           before an unreadable range), unterminated (no zero before that range), unmapped\n"
     "       standin_player --install [--install-string TEXT] [--install-type sz|expand|dword|binary] [--folder DIR]\n"
     "       standin_player --uninstall\n";
 
@@ -31,6 +47,8 @@ constexpr LPARAM kIpcWritePlaylist = 120;
 constexpr LPARAM kIpcSelectEntry = 121;
 constexpr LPARAM kIpcGetLength = 124;
 constexpr LPARAM kIpcGetPosition = 125;
+constexpr LPARAM kIpcGetSettingsFolder = 335;
+constexpr LPARAM kIpcGetPlaylistFolder = 337;
 constexpr WPARAM kCommandPlay = 40045;
 constexpr WPARAM kCommandPause = 40046;
 constexpr WPARAM kCommandStop = 40047;
@@ -39,9 +57,24 @@ constexpr uint32_t kPlaying = 1;
 constexpr uint32_t kPaused = 3;
 
 enum class M3uMode { Write, Keep, None };
+enum class Generation { Oldest, Settings, Playlist };  // 1.0, 2.90, 5.11
+enum class Placement { Heap, High, PageEnd, Unterminated, Unmapped };
+
+// A folder the player names when asked: where its text lives, and the text.
+struct FolderAnswer {
+    std::string folder;  // the real folder
+    bool textGiven = false;
+    std::string text;    // answered in place of the folder's path
+    Placement placement = Placement::Heap;
+    std::string heap;    // the text in the heap (Placement::Heap)
+    uintptr_t address = 0;
+};
 
 // The player's state, set from the command line.
 std::string g_folder;
+Generation g_generation = Generation::Oldest;
+FolderAnswer g_settingsAnswer;
+FolderAnswer g_playlistAnswer;
 std::vector<std::string> g_tracks;
 std::map<size_t, std::string> g_titles;  // titles given in a --playlist file, by index
 bool g_lengthGiven = false;
@@ -169,8 +202,17 @@ uint32_t ReportedLength() {
     return g_lengthGiven ? g_length : static_cast<uint32_t>(g_tracks.size());
 }
 
+// Where this generation writes winamp.m3u.
+const std::string& PlaylistFolder() {
+    switch (g_generation) {
+    case Generation::Settings: return g_settingsAnswer.folder;
+    case Generation::Playlist: return g_playlistAnswer.folder;
+    default: return g_folder;
+    }
+}
+
 void WritePlaylistFile() {
-    std::string path = JoinPath(g_folder, "winamp.m3u");
+    std::string path = JoinPath(PlaylistFolder(), "winamp.m3u");
     if (g_m3uMode == M3uMode::None) {
         LogLine("skipped write");
         return;
@@ -216,6 +258,10 @@ LRESULT AnswerQuery(WPARAM wparam, LPARAM lparam) {
         return ReportedLength();
     case kIpcGetPosition:
         return g_position;
+    case kIpcGetSettingsFolder:
+        return g_generation != Generation::Oldest ? static_cast<LRESULT>(g_settingsAnswer.address) : 0;
+    case kIpcGetPlaylistFolder:
+        return g_generation == Generation::Playlist ? static_cast<LRESULT>(g_playlistAnswer.address) : 0;
     default:
         return 0;
     }
@@ -395,6 +441,106 @@ int RunPlayer(const std::string& readyEvent) {
     return static_cast<int>(msg.wParam);
 }
 
+// ---- The answered texts in this process's memory ------------------------------
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+// True when a read of `address` fails. Under Wine a no-access, reserved or
+// freed page still reads; only a range Wine keeps unmapped does not, and on
+// Windows a no-access page is enough too. So the placements that need
+// memory no read gets look for it by reading.
+bool Unreadable(uintptr_t address) {
+    char byte = 0;
+    SIZE_T got = 0;
+    return !ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), &byte, 1, &got) || got != 1;
+}
+
+// The first free range of this process's memory followed by an unreadable
+// one: the unreadable range's start, and a 64 KiB block committed right
+// before it when `block` is given. 0 when there is none.
+uintptr_t FindUnreadableEdge(char** block) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    uintptr_t at = reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress);
+    const uintptr_t top = reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress);
+    MEMORY_BASIC_INFORMATION region;
+    while (at < top && VirtualQuery(reinterpret_cast<LPCVOID>(at), &region, sizeof region) == sizeof region) {
+        const uintptr_t base = reinterpret_cast<uintptr_t>(region.BaseAddress);
+        const uintptr_t end = base + region.RegionSize;
+        if (end <= at) break;
+        if (region.State == MEM_FREE && region.RegionSize >= kBlockSize && end < top && Unreadable(end)) {
+            if (block == nullptr) return end;
+            void* made = VirtualAlloc(reinterpret_cast<void*>(end - kBlockSize), kBlockSize, MEM_RESERVE | MEM_COMMIT,
+                                      PAGE_READWRITE);
+            if (made == reinterpret_cast<void*>(end - kBlockSize) && !Unreadable(end - 1) && Unreadable(end)) {
+                *block = static_cast<char*>(made);
+                return end;
+            }
+            if (made != nullptr) VirtualFree(made, 0, MEM_RELEASE);
+        }
+        at = end;
+    }
+    return 0;
+}
+
+// Places the answer's text (with its zero, but for Unterminated) as asked
+// and sets its address; false, with the reason on standard error, when this
+// process's memory cannot give that placement, so that a test cannot pass
+// by accident with a placement it did not get.
+bool PlaceAnswer(FolderAnswer* answer, const char* name) {
+    const std::string text = answer->textGiven ? answer->text : answer->folder;
+    const std::string bytes = answer->placement == Placement::Unterminated ? text : text + std::string(1, '\0');
+    auto fail = [name](const std::string& why) {
+        PrintError(std::string("standin_player: the ") + name + " folder's text: " + why + "\n");
+        return false;
+    };
+    switch (answer->placement) {
+    case Placement::Heap:
+        answer->heap = text;
+        answer->address = reinterpret_cast<uintptr_t>(answer->heap.c_str());
+        return true;
+    case Placement::High: {
+        // Top-down, in a large-address-aware process: above 2 GiB.
+        char* block = static_cast<char*>(
+            VirtualAlloc(nullptr, kBlockSize, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE));
+        if (block == nullptr || bytes.size() > kBlockSize) return fail("no block");
+        if (reinterpret_cast<uintptr_t>(block) < 0x80000000u) return fail("no memory above 2 GiB");
+        std::memcpy(block, bytes.data(), bytes.size());
+        answer->address = reinterpret_cast<uintptr_t>(block);
+        return true;
+    }
+    case Placement::PageEnd:
+    case Placement::Unterminated: {
+        char* block = nullptr;
+        const uintptr_t edge = FindUnreadableEdge(&block);
+        if (edge == 0 || bytes.size() > kBlockSize) return fail("no readable block before an unreadable range");
+        char* start = block + kBlockSize - bytes.size();
+        std::memcpy(start, bytes.data(), bytes.size());
+        answer->address = reinterpret_cast<uintptr_t>(start);
+        return true;
+    }
+    case Placement::Unmapped: {
+        const uintptr_t edge = FindUnreadableEdge(nullptr);
+        if (edge == 0 || !Unreadable(edge + 0x100)) return fail("no unreadable address");
+        answer->address = edge + 0x100;
+        return true;
+    }
+    }
+    return false;
+}
+
+bool ParsePlacement(const std::string& text, Placement* placement) {
+    static const std::map<std::string, Placement> kNames = {{"heap", Placement::Heap},
+                                                            {"high", Placement::High},
+                                                            {"page-end", Placement::PageEnd},
+                                                            {"unterminated", Placement::Unterminated},
+                                                            {"unmapped", Placement::Unmapped}};
+    auto found = kNames.find(text);
+    if (found == kNames.end()) return false;
+    *placement = found->second;
+    return true;
+}
+
 int Install(const std::string& text, const std::string& type) {
     DWORD valueType = REG_SZ;
     std::string data = text;
@@ -514,6 +660,28 @@ int main(int argc, char** argv) {
         } else if (option == "--exit-after") {
             g_exitGiven = true;
             number = &g_exitAfter;
+        } else if (option == "--generation") {
+            std::string generation = value;
+            if (generation == "1.0") {
+                g_generation = Generation::Oldest;
+            } else if (generation == "2.90") {
+                g_generation = Generation::Settings;
+            } else if (generation == "5.11") {
+                g_generation = Generation::Playlist;
+            } else {
+                return UsageError("unknown --generation: " + generation);
+            }
+        } else if (option == "--settings-folder") {
+            g_settingsAnswer.folder = value;
+        } else if (option == "--playlist-folder") {
+            g_playlistAnswer.folder = value;
+        } else if (option == "--settings-folder-text" || option == "--playlist-folder-text") {
+            FolderAnswer& answer = option == "--settings-folder-text" ? g_settingsAnswer : g_playlistAnswer;
+            answer.textGiven = true;
+            answer.text = value;
+        } else if (option == "--settings-folder-at" || option == "--playlist-folder-at") {
+            FolderAnswer& answer = option == "--settings-folder-at" ? g_settingsAnswer : g_playlistAnswer;
+            if (!ParsePlacement(value, &answer.placement)) return UsageError(option + ": unknown place " + value);
         } else if (option == "--install-string") {
             installStringGiven = true;
             installString = value;
@@ -537,6 +705,12 @@ int main(int argc, char** argv) {
         if (!installStringGiven) installString = "\"" + JoinPath(g_folder, "uninstall.exe") + "\"";
         return Install(installString, installType);
     }
+
+    // A settings folder defaults to the installation folder, a playlist
+    // folder to the settings folder, as the real player's do.
+    if (g_settingsAnswer.folder.empty()) g_settingsAnswer.folder = g_folder;
+    if (g_playlistAnswer.folder.empty()) g_playlistAnswer.folder = g_settingsAnswer.folder;
+    if (!PlaceAnswer(&g_settingsAnswer, "settings") || !PlaceAnswer(&g_playlistAnswer, "playlist")) return 1;
 
     if (!logPath.empty()) {
         g_log = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
