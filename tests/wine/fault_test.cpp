@@ -33,6 +33,7 @@ const char* const kFailable[] = {
     "GetFileType",      "GetModuleFileNameA", "GetPrivateProfileStringA", "LoadLibraryA", "RegOpenKeyExA",
     "RegQueryValueExA", "RegisterClassA",   "CreateWindowExA",    "RegisterHotKey",  "LoadIconA",
     "SendMessageTimeoutA", "PostMessageA",  "FindWindowA",        "MessageBoxA",     "Shell_NotifyIconA",
+    "GetWindowThreadProcessId", "OpenProcess", "ReadProcessMemory",
     "malloc",           "calloc",           "realloc"};
 
 using bench::Counts;
@@ -85,8 +86,12 @@ std::string Trailer(const std::string& title, const std::string& artist) {
 // format (FLAC after a 70 KiB picture, Ogg over many pages, M4A after 70 KiB
 // of media data, WMA, WAV, AIFF, APEv2 before a trailer). Each caption's
 // next sources, down to the player's title line, are what a fault may give.
+// With `named_folder` the player is a current one (5.11) that writes its
+// playlist into a folder of its own and names it, and an old winamp.m3u of
+// other entries waits in its installation folder: a fault in asking for the
+// folder may give that old playlist, the next source.
 struct Bench {
-    explicit Bench(const std::string& tag, bool best_tags = false) : dir(tag) {
+    explicit Bench(const std::string& tag, bool best_tags = false, bool named_folder = false) : dir(tag) {
         music = dir.path + "music\\";
         CreateDirectoryA(music.c_str(), nullptr);
         const std::string body(200, '\x55');
@@ -146,6 +151,17 @@ struct Bench {
         PlayerOptions options;
         options.tracks = tracks;
         options.position = 1;
+        if (named_folder) {
+            const std::string playlists = dir.path + "playlists";
+            CreateDirectoryA(playlists.c_str(), nullptr);
+            std::string old_playlist = "#EXTM3U\r\n";
+            for (size_t i = 0; i < tracks.size(); ++i) {
+                stale.push_back(music + "old" + std::to_string(i + 1) + ".mp3");
+                old_playlist += stale.back() + "\r\n";
+            }
+            bench::WriteBytes(dir.path + "winamp.m3u", old_playlist);
+            options.extra = "--generation 5.11 --playlist-folder \"" + playlists + "\"";
+        }
         ok = installed && player.Start(dir, dir.path, options) && StartShell();
     }
     ~Bench() {
@@ -171,6 +187,7 @@ struct Bench {
     std::vector<std::string> tracks;
     std::vector<std::string> captions;
     std::vector<std::vector<std::string>> fallbacks;  // captions a fault may give besides the path and ""
+    std::vector<std::string> stale;  // the installation folder's old entries (named_folder)
     std::string dll;
     std::string plugin_folder;
     bool installed = false;
@@ -187,6 +204,7 @@ struct Scenario {
     std::function<void(Bench&)> run;
     std::function<void(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault)> check;
     bool best_tags = false;  // captions from the best tag (Captions=1)
+    bool named_folder = false;  // a player that names its playlist folder
 };
 
 // Queues `command` and presses OK on the message box titled `caption` if one
@@ -295,8 +313,10 @@ void CheckPlaylistMenu(Bench& b, const std::vector<std::string>& log, bool fault
             // The tag, else the next tag, else the path (no tag read), else
             // empty (no entry read).
             const std::vector<std::string>& next = b.fallbacks[i];
+            // With a named folder, the old playlist of the installation folder.
+            const bool old_entry = i < b.stale.size() && f[2] == b.stale[i];
             EXPECT_TRUE(f[2] == b.captions[i] || std::find(next.begin(), next.end(), f[2]) != next.end() ||
-                        f[2] == b.tracks[i] || f[2].empty())
+                        f[2] == b.tracks[i] || f[2].empty() || old_entry)
                 << calls[i + 1];
         } else {
             EXPECT_EQ(f[2], b.captions[i]);
@@ -438,7 +458,7 @@ protected:
     }
 
     void Loop(const Scenario& s) {
-        Bench b(std::string("faults-") + s.name, s.best_tags);
+        Bench b(std::string("faults-") + s.name, s.best_tags, s.named_folder);
         ASSERT_TRUE(b.ok);
         if (std::string(s.name) == "load") b.shell.Command("free");
         if (s.begun) b.Begin();
@@ -480,6 +500,7 @@ protected:
 const Scenario kStartStop{"start-stop", false, RunStartStop, CheckStartStop};
 const Scenario kPlaylistMenu{"playlist-menu", true, RunPlaylistMenu, CheckPlaylistMenu};
 const Scenario kPlaylistMenuBestTags{"best-tag-menu", true, RunPlaylistMenu, CheckPlaylistMenu, true};
+const Scenario kPlaylistMenuNamedFolder{"named-folder", true, RunPlaylistMenu, CheckPlaylistMenu, false, true};
 const Scenario kEntry{"entry-command", true, RunEntry, CheckEntry};
 const Scenario kTrayPress{"tray-press", true, RunTrayPress, CheckTrayPress};
 const Scenario kAbout{"about-box", true, RunAbout, CheckAbout};
@@ -488,6 +509,7 @@ const Scenario kLoad{"load", false, RunLoad, CheckLoad};
 TEST_F(FaultLoop, StartAndStop) { Loop(kStartStop); }
 TEST_F(FaultLoop, PlaylistMenu) { Loop(kPlaylistMenu); }
 TEST_F(FaultLoop, PlaylistMenuFromTheBestTags) { Loop(kPlaylistMenuBestTags); }
+TEST_F(FaultLoop, PlaylistMenuFromTheFolderThePlayerNames) { Loop(kPlaylistMenuNamedFolder); }
 TEST_F(FaultLoop, EntryCommand) { Loop(kEntry); }
 TEST_F(FaultLoop, TrayPressAndPluginMenu) { Loop(kTrayPress); }
 TEST_F(FaultLoop, AboutBox) { Loop(kAbout); }
