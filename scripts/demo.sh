@@ -256,10 +256,17 @@ fi
 scripts/wine-run.sh "$PLAYER_EXE" --install --folder "$WIN_DIR\\player" >/dev/null 2>&1 \
     || fail "could not write the player's uninstall entry"
 installed=1
-player_pid=$(start_program player "$PLAYER_EXE" --folder "$WIN_DIR\\player" --playlist "$WIN_DIR\\playlist.txt" \
+# A player of today keeps its settings and its playlist per user, under the
+# user's application data; the installation folder still holds the
+# winamp.m3u an older version left there, with other entries.
+printf '#EXTM3U\r\n#EXTINF:1,Old - Leftover %s\r\n%s\r\n' \
+    1 'C:\old\leftover 1.mp3' 2 'C:\old\leftover 2.mp3' 3 'C:\old\leftover 3.mp3' >"$DEMO_DIR/player/winamp.m3u"
+player_pid=$(start_program player "$PLAYER_EXE" --folder "$WIN_DIR\\player" --generation 5.11 \
+    --settings-folder '%APPDATA%\Winamp' --playlist-folder '%APPDATA%\Winamp' --playlist "$WIN_DIR\\playlist.txt" \
     --position $((CURRENT - 1)) --status 1 --log "$WIN_DIR\\logs\\player.log")
 player_rect=$(control window "$PLAYER_TITLE" 60) || fail "the player's window did not appear"
-say "  player    installed in $WIN_DIR\\player (uninstall entry), playing entry $CURRENT of $track_count"
+say "  player    version 5.11 and later, installed in $WIN_DIR\\player (uninstall entry), playing entry $CURRENT of $track_count;"
+say "            its settings and playlist folder: %APPDATA%\\Winamp; an old winamp.m3u of 3 other entries left in its installation folder"
 
 run_option=--no-run
 [ "$DEMO" = interactive ] && run_option=""
@@ -292,6 +299,13 @@ title=$(printf '%s\n' "$menu_log" | grep -m1 "^MakeNamedMenu${TAB}" | cut -f2)
 [ "$title" = "WinAmp's playlist" ] || fail "the menu's title is \"$title\""
 items=$(printf '%s\n' "$menu_log" | grep "^MakeMenuItem${TAB}")
 [ "$(printf '%s\n' "$items" | grep -c .)" -eq "$track_count" ] || fail "the menu has not $track_count items"
+written=$(grep -m1 '^wrote ' "$PLAYER_LOG" | cut -c7- | tr -d '\r')
+case $written in
+    *'\Winamp\winamp.m3u') ;;
+    *) fail "the player wrote its playlist to \"$written\", not to its folder under the user's application data" ;;
+esac
+grep -qxF "send WM_USER 0 337" "$PLAYER_LOG" || fail "the plug-in did not ask the player for its playlist folder"
+say "   the player wrote its playlist to $written, and named that folder when the plug-in asked"
 say "   the shell shows the menu \"$title\", $track_count items:"
 n=0
 while IFS=$TAB read -r _ _ caption command checked; do

@@ -529,6 +529,14 @@ bool PlaceAnswer(FolderAnswer* answer, const char* name) {
     return false;
 }
 
+// A folder option with its environment references (%APPDATA%) expanded.
+std::string ExpandFolder(const std::string& folder) {
+    if (folder.find('%') == std::string::npos) return folder;
+    char expanded[MAX_PATH * 4];
+    DWORD length = ExpandEnvironmentStringsA(folder.c_str(), expanded, sizeof expanded);
+    return length > 0 && length <= sizeof expanded ? std::string(expanded, length - 1) : folder;
+}
+
 bool ParsePlacement(const std::string& text, Placement* placement) {
     static const std::map<std::string, Placement> kNames = {{"heap", Placement::Heap},
                                                             {"high", Placement::High},
@@ -707,9 +715,14 @@ int main(int argc, char** argv) {
     }
 
     // A settings folder defaults to the installation folder, a playlist
-    // folder to the settings folder, as the real player's do.
+    // folder to the settings folder, as the real player's do; either may
+    // name the user's folders (%APPDATA%), and is made when missing.
+    g_settingsAnswer.folder = ExpandFolder(g_settingsAnswer.folder);
+    g_playlistAnswer.folder = ExpandFolder(g_playlistAnswer.folder);
     if (g_settingsAnswer.folder.empty()) g_settingsAnswer.folder = g_folder;
     if (g_playlistAnswer.folder.empty()) g_playlistAnswer.folder = g_settingsAnswer.folder;
+    if (g_generation != Generation::Oldest) CreateDirectoryA(g_settingsAnswer.folder.c_str(), nullptr);
+    if (g_generation == Generation::Playlist) CreateDirectoryA(g_playlistAnswer.folder.c_str(), nullptr);
     if (!PlaceAnswer(&g_settingsAnswer, "settings") || !PlaceAnswer(&g_playlistAnswer, "playlist")) return 1;
 
     if (!logPath.empty()) {

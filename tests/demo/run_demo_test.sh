@@ -36,6 +36,12 @@ echo "----"
 
 has_line() { grep -qxF -- "$1" "$transcript" || fail "no line: $1"; }
 
+# The player keeps its playlist under the user's application data, and the
+# old winamp.m3u in its installation folder is not what the menu shows.
+grep -qE '^   the player wrote its playlist to C:\\users\\[^\\]+\\.*\\Winamp\\winamp\.m3u, and named that folder when the plug-in asked$' "$transcript" ||
+    fail "no line telling that the player wrote its playlist under the user's application data"
+grep -q 'Leftover' "$transcript" && fail "the menu shows the old playlist of the installation folder"
+
 # The playlist menu with the shipped settings (Captions=1): "Artist - Title"
 # from the ID3v1 tags, the three ID3v2-only tracks and the tracks of each
 # other format, the untagged file and the stream by the titles the player
