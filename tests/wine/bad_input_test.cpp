@@ -29,6 +29,10 @@ const std::string kShowPlaylist = "ShowMenu\tM1";
 
 const std::string kRunning = "send WM_USER 0 0";
 const std::string kWrite = "send WM_USER 0 120";
+// Where it keeps winamp.m3u: its playlist folder, then its settings folder
+// (a player that names neither answers 0 to both).
+const std::string kPlaylistFolder = "send WM_USER 0 337";
+const std::string kSettingsFolder = "send WM_USER 0 335";
 const std::string kLength = "send WM_USER 0 124";
 const std::string kPosition = "send WM_USER 0 125";
 const std::string kStatus = "send WM_USER 0 104";
@@ -344,7 +348,7 @@ const BadInput kRows[] = {
          s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two")};
          s.calls = PlaylistMenu({"One", "Two"});
          s.check_messages = true;
-         s.messages = Messages({kRunning, kWrite, kLength}, 2, {kPosition});
+         s.messages = Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kPosition});
          return s;
      }},
     {"PlaylistPathOf260Characters",
@@ -357,7 +361,7 @@ const BadInput kRows[] = {
          s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two")};
          s.calls = PlaylistMenu({"", ""});
          s.check_messages = true;
-         s.messages = Messages({kRunning, kWrite, kLength}, 2, {kWrite, kPosition});
+         s.messages = Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kWrite, kPosition});
          return s;
      }},
     {"PlaylistHeldOpenForWriting",
@@ -375,7 +379,7 @@ const BadInput kRows[] = {
          s.held = std::make_shared<Held>(writer);
          // The file exists, so it is not asked for again.
          s.check_messages = true;
-         s.messages = Messages({kRunning, kWrite, kLength}, 2, {kPosition});
+         s.messages = Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kPosition});
          std::shared_ptr<Held> held = s.held;
          s.then = [held](Shell& shell) {
              held->Close();
@@ -492,10 +496,10 @@ const BadInput kRows[] = {
          Scenario s;
          s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two")};
          s.options.position = 1;
-         s.options.extra = "--hang-after 3";
+         s.options.extra = "--hang-after 5";
          s.calls = PlaylistMenu({"One", "Two"}, 1);
          s.check_messages = true;
-         s.messages = {kRunning, kWrite, kLength, kPosition};
+         s.messages = {kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kPosition};
          return s;
      }},
     {"PlayerExitsDuringTheBuild", [](const Library& lib) {
@@ -506,10 +510,10 @@ const BadInput kRows[] = {
          s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two"),
                              lib.Tagged("three.mp3", "Three"), lib.Tagged("four.mp3", "Four")};
          s.options.position = 2;
-         s.options.extra = "--exit-after 4";
+         s.options.extra = "--exit-after 6";
          s.calls = PlaylistMenu({"One", "Two", "Three", "Four"}, 0);
          s.check_messages = true;
-         s.messages = {kRunning, kWrite, kLength, kPosition, kPosition};
+         s.messages = {kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kPosition, kPosition};
          return s;
      }},
 };

@@ -148,8 +148,10 @@ TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
     expected.push_back(kShowPlaylist);
     EXPECT_EQ(bench::MenuCalls(shell.LogSince("menu")), expected);
 
-    // The player: running?, write the file, length, then one position query per item.
-    std::vector<std::string> messages = {"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 124"};
+    // The player: running?, write the file, where it is (this player names
+    // no folder), length, then one position query per item.
+    std::vector<std::string> messages = {"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 337",
+                                         "send WM_USER 0 335", "send WM_USER 0 124"};
     messages.insert(messages.end(), entries.size() + 2, "send WM_USER 0 125");
     EXPECT_EQ(player.Messages(), messages);
 }
@@ -190,7 +192,8 @@ TEST(PlaylistMenu, AnEmptyPlaylistStillAsksForTheFile) {
     ASSERT_TRUE(OpenPlaylistMenu(lib, PlayerOptions(), &player, &shell));
     EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, kShowPlaylist}));
     EXPECT_EQ(player.Messages(),
-              (std::vector<std::string>{"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 124"}));
+              (std::vector<std::string>{"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 337",
+                                        "send WM_USER 0 335", "send WM_USER 0 124"}));
 }
 
 // Where the playlist file is looked for, from the player's uninstall entry.

@@ -476,20 +476,27 @@ TEST(Commands, AHungPlayerDoesNotFreezeTheShell) {
     };
     const std::string kIsRunning = "send WM_USER 0 0";
     const std::string kWritePlaylist = "send WM_USER 0 120";
+    const std::string kPlaylistFolder = "send WM_USER 0 337";
+    const std::string kSettingsFolder = "send WM_USER 0 335";
     const HungCase cases[] = {
         // The selection hangs; then the length.
         {"an entry command", 0, 5, "@@@2", 2, {kStop, Select("1")}, 0},
         // The running check hangs; then the length: an empty menu.
         {"a playlist menu at once", 0, 3, "@bbtrackpickactivate", 2, {kIsRunning}, 0},
+        // The question where the playlist is hangs; then the length: an empty menu.
+        {"a playlist menu at the folder question", 2, 3, "@bbtrackpickactivate", 2,
+         {kIsRunning, kWritePlaylist, kPlaylistFolder}, 0},
         // The position, asked once per item, hangs: still three items.
-        {"a playlist menu midway", 3, 3, "@bbtrackpickactivate", 3, {kIsRunning, kWritePlaylist, kLength}, 3},
+        {"a playlist menu midway", 5, 3, "@bbtrackpickactivate", 3,
+         {kIsRunning, kWritePlaylist, kPlaylistFolder, kSettingsFolder, kLength}, 3},
         // Ten items: once the first position query has waited out its limit,
         // the system counts the player as hung and refuses the others at
         // once, so the whole menu takes about one limit; a wait per item
         // would take ten. The second query comes right at the system's own
         // hung threshold (the same 5 s), so on a busy machine it may wait
         // once more: two limits at most.
-        {"a ten-item menu midway", 3, 10, "@bbtrackpickactivate", 2, {kIsRunning, kWritePlaylist, kLength}, 10},
+        {"a ten-item menu midway", 5, 10, "@bbtrackpickactivate", 2,
+         {kIsRunning, kWritePlaylist, kPlaylistFolder, kSettingsFolder, kLength}, 10},
     };
     for (const HungCase& c : cases) {
         SCOPED_TRACE(c.name);
