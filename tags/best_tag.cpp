@@ -52,24 +52,56 @@ uint64_t AfterId3v2(TagWindow* window) {
 
 }  // namespace
 
-void ReadFileTagTexts(const TagFile& file, TagTexts* texts) {
-    ClearTagTexts(texts);
-    Budget budget = {&file, 0, 0};
-    const TagFile limited = {&budget, ReadWithinBudget, file.size};
-    // One window for the sources after ID3v2, which reads the head of the file once.
-    TagWindow window;
-    WindowBegin(&window, &limited);
-    const unsigned char* head = WindowFetch(&window, 0, 3);
+namespace {
+
+// The sources in order, through one window, which reads the head of the
+// file once; the window is left holding what the last source read.
+void ReadSources(const TagFile& limited, TagWindow* window, TagTexts* texts) {
+    const unsigned char* head = WindowFetch(window, 0, 3);
     if (head != nullptr && std::memcmp(head, "ID3", 3) == 0) {
-        ReadId3v2TextsAfter(limited, window.bytes, window.length, texts);
+        ReadId3v2TextsAfter(limited, window->bytes, window->length, texts);
         if (HasTagText(*texts)) return;
     }
     // Some writers put an ID3v2 tag in front of FLAC or WAV data.
-    const uint64_t start = AfterId3v2(&window);
+    const uint64_t start = AfterId3v2(window);
     ClearTagTexts(texts);
-    if (start < file.size) ReadFormatAt(&window, start, texts);
+    if (start < limited.size) ReadFormatAt(window, start, texts);
     if (HasTagText(*texts)) return;
     ClearTagTexts(texts);
-    ReadApeTexts(&window, texts);
+    ReadApeTexts(window, texts);
     if (!HasTagText(*texts)) ClearTagTexts(texts);
+}
+
+}  // namespace
+
+namespace {
+
+// The sources under the file's budget; then, with `trailer` and no text
+// found, the trailer.
+void ReadTags(const TagFile& file, TagTexts* texts, TrackTag* trailer) {
+    ClearTagTexts(texts);
+    if (trailer != nullptr) ClearTrackTag(trailer);
+    Budget budget = {&file, 0, 0};
+    const TagFile limited = {&budget, ReadWithinBudget, file.size};
+    TagWindow window;
+    WindowBegin(&window, &limited);
+    ReadSources(limited, &window, texts);
+    if (trailer == nullptr || HasTagText(*texts) || file.size < kTrailerSize) return;
+    // The look for an APEv2 footer read the file's last 4 KiB; a source
+    // that wins earlier returns above, so the end is mostly held.
+    const uint64_t at = file.size - kTrailerSize;
+    const unsigned char* bytes = WindowHeld(&window, at, kTrailerSize);
+    unsigned char own[kTrailerSize];
+    if (bytes == nullptr && file.read(file.context, at, own, sizeof(own)) == sizeof(own)) bytes = own;
+    if (bytes != nullptr) TrackTagFromTrailer(bytes, trailer);
+}
+
+}  // namespace
+
+void ReadFileTagTexts(const TagFile& file, TagTexts* texts) {
+    ReadTags(file, texts, nullptr);
+}
+
+void ReadFileTags(const TagFile& file, TagTexts* texts, TrackTag* trailer) {
+    ReadTags(file, texts, trailer);
 }

@@ -31,14 +31,7 @@ void ReadTrackTags(const char* path, TagTexts* texts, TrackTag* trailer) {
     // Only disk files have tags; a device or pipe name would block or never end.
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         TagFile tag_file = {file, ReadAt, static_cast<uint64_t>(size.QuadPart)};
-        ReadFileTagTexts(tag_file, texts);
-        if (!HasTagText(*texts) && size.QuadPart >= static_cast<LONGLONG>(kTrailerSize)) {
-            unsigned char bytes[kTrailerSize];
-            if (ReadAt(file, static_cast<uint64_t>(size.QuadPart) - kTrailerSize, bytes, sizeof(bytes)) ==
-                sizeof(bytes)) {
-                TrackTagFromTrailer(bytes, trailer);
-            }
-        }
+        ReadFileTags(tag_file, texts, trailer);
     }
     CloseHandle(file);
 }

@@ -28,6 +28,10 @@ void WindowBegin(TagWindow* window, const TagFile* file);
 // are past the file or cannot be read.
 const unsigned char* WindowFetch(TagWindow* window, uint64_t offset, size_t size);
 
+// Points at `size` bytes at `offset` when the window holds them; null
+// otherwise (nothing is read).
+const unsigned char* WindowHeld(const TagWindow* window, uint64_t offset, size_t size);
+
 uint16_t LittleEndian16(const unsigned char* p);
 uint32_t LittleEndian32(const unsigned char* p);
 uint64_t LittleEndian64(const unsigned char* p);

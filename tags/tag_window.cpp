@@ -8,12 +8,18 @@ void WindowBegin(TagWindow* window, const TagFile* file) {
     window->length = 0;
 }
 
-const unsigned char* WindowFetch(TagWindow* window, uint64_t offset, size_t size) {
-    if (size > kWindowSize) return nullptr;
+const unsigned char* WindowHeld(const TagWindow* window, uint64_t offset, size_t size) {
     if (offset >= window->start && offset - window->start <= window->length &&
         window->length - (offset - window->start) >= size) {
         return window->bytes + (offset - window->start);
     }
+    return nullptr;
+}
+
+const unsigned char* WindowFetch(TagWindow* window, uint64_t offset, size_t size) {
+    if (size > kWindowSize) return nullptr;
+    const unsigned char* held = WindowHeld(window, offset, size);
+    if (held != nullptr) return held;
     const uint64_t file_size = window->file->size;
     if (offset > file_size || file_size - offset < size) return nullptr;
     size_t want = kWindowSize;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../WinAmpControl/WinAmpControl_core.h"
+
 // A track file as the tag readers see it. `read` reads up to `size` bytes at
 // `offset` from the file's start into `buffer` and gives how many came (0 on
 // a failure).
@@ -59,6 +61,12 @@ void ReadId3v2Texts(const TagFile& file, TagTexts* texts);
 // the end. The first source that gives an artist or a title wins. At most
 // kTagReadCalls reads and kTagReadLimit bytes for all of them together.
 void ReadFileTagTexts(const TagFile& file, TagTexts* texts);
+
+// The same, and when the tags give neither, the file's ID3v1 trailer into
+// *trailer (cleared when it has none): from the bytes already read for the
+// APEv2 footer, which hold the file's end, else with one read of its 128
+// bytes outside the budget.
+void ReadFileTags(const TagFile& file, TagTexts* texts, TrackTag* trailer);
 
 // The text of a playlist's "#EXTINF:" line after its first comma, bytes of
 // the code page with control bytes as blanks and leading blanks dropped, as

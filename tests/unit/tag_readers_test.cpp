@@ -249,7 +249,9 @@ struct SparseFile {
 
 // What a file of each format costs: large parts are stepped over by offset,
 // so a 50 MB media box before moov or a 5 MB picture before the comments
-// costs a few reads, not its size. The figures go to docs/robustness.md.
+// costs a few reads, not its size; every kind at most two, the trailer of a
+// file without a tag of its own taken from the read that looked for APEv2.
+// The figures go to docs/robustness.md.
 TEST(TagReaders, WhatEachFormatCosts) {
     struct Cost {
         const char* name;
@@ -258,6 +260,7 @@ TEST(TagReaders, WhatEachFormatCosts) {
         std::string tail;
         Texts expected;
         int most_reads;
+        std::string trailer_title = std::string(4, '\0');  // the trailer's, when the tags give nothing
     };
     const std::string moov = Mp4Moov(kMp4BandSong);
     const std::string comments = FlacBlock(4, VorbisComments(kBandSong), true);
@@ -265,33 +268,36 @@ TEST(TagReaders, WhatEachFormatCosts) {
     const std::vector<Cost> cases = {
         {"MP3, ID3v2.3 after a 200 KiB picture",
          Tag(3, 0, "APIC" + BigEndian(200 * 1024, 4) + std::string(2, '\0'), 200 * 1024 + 10 + 40) , 200 * 1024,
-         Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")) + Audio(4000), {"Band", "Song"}, 4},
+         Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")) + Audio(4000), {"Band", "Song"}, 2},
         {"M4A, moov after 50 MB of media data", Ftyp() + BigEndian(8 + 50000000, 4) + "mdat", 50000000, moov,
-         {"Band", "Song"}, 4},
+         {"Band", "Song"}, 2},
         {"M4A, moov first, then 50 MB of media data", Ftyp() + moov + BigEndian(8 + 50000000, 4) + "mdat", 50000000, "",
-         {"Band", "Song"}, 4},
+         {"Band", "Song"}, 1},
         {"FLAC, a 5 MB picture before the comments", "fLaC" + FlacStreamInfo() + "\x06" + BigEndian(5000000, 3),
-         5000000, comments + Audio(4000), {"Band", "Song"}, 4},
-        {"Ogg Vorbis", OggVorbis(kBandSong), 1000000, "", {"Band", "Song"}, 4},
-        {"Opus", OggStream({OpusHead(), OpusTags(kBandSong)}), 1000000, "", {"Band", "Song"}, 4},
-        {"WMA", Wma(Utf16Le(u"Song"), Utf16Le(u"Band")), 1000000, "", {"Band", "Song"}, 4},
+         5000000, comments + Audio(4000), {"Band", "Song"}, 2},
+        {"Ogg Vorbis", OggVorbis(kBandSong), 1000000, "", {"Band", "Song"}, 1},
+        {"Opus", OggStream({OpusHead(), OpusTags(kBandSong)}), 1000000, "", {"Band", "Song"}, 1},
+        {"WMA", Wma(Utf16Le(u"Song"), Utf16Le(u"Band")), 1000000, "", {"Band", "Song"}, 1},
         {"WAV, LIST INFO after 1 MB of audio", "RIFF" + LittleEndian(4 + 24 + 8 + 1000000 + InfoList("Band", "Song").size(), 4) + "WAVE" +
                                                    WavFormat() + "data" + LittleEndian(1000000, 4),
-         1000000, InfoList("Band", "Song"), {"Band", "Song"}, 5},
+         1000000, InfoList("Band", "Song"), {"Band", "Song"}, 2},
         {"AIFF, text chunks after 1 MB of audio", "FORM" + BigEndian(4 + 8 + 1000000 + 24, 4) + "AIFF" + "SSND" +
                                                       BigEndian(1000000, 4),
-         1000000, Chunk("AUTH", "Band", true) + Chunk("NAME", "Song", true), {"Band", "Song"}, 5},
+         1000000, Chunk("AUTH", "Band", true) + Chunk("NAME", "Song", true), {"Band", "Song"}, 2},
         {"WavPack, APEv2 at the end of 1 MB", "wvpk", 1000000, ApeTag({ApeItem("Artist", "Band"), ApeItem("Title", "Song")}),
-         {"Band", "Song"}, 5},
-        {"MP3, no tag of its own (then the trailer)", "", 1000000, trailer, {"", ""}, 4},
+         {"Band", "Song"}, 2},
+        {"MP3, no tag of its own (then the trailer)", "", 1000000, trailer, {"", ""}, 2, "Song"},
+        {"MP3 of 3 KiB, no tag of its own", "", 3000, trailer, {"", ""}, 1, "Song"},
     };
     for (const Cost& c : cases) {
         SCOPED_TRACE(c.name);
         SparseFile file{c.head, c.large, c.tail};
         TagFile view = {&file, SparseFile::Read, file.Size()};
         TagTexts texts;
-        ReadFileTagTexts(view, &texts);
+        TrackTag trailer;
+        ReadFileTags(view, &texts, &trailer);
         EXPECT_EQ((Texts{Utf8(texts.artist), Utf8(texts.title)}), c.expected);
+        EXPECT_EQ(std::string(trailer.Title, 4), c.trailer_title);
         std::printf("[ figures  ] %-46s %d reads, %6llu bytes\n", c.name, file.reads,
                     static_cast<unsigned long long>(file.bytes));
         EXPECT_LE(file.reads, c.most_reads);

@@ -187,7 +187,7 @@ struct LongRun {
     bool started = false;
 };
 
-TEST(Leaks, AThousandPlaylistMenusLeaveTheShellAsItWas) {
+TEST(Leaks, MenusAThousandLeaveTheShellAsItWas) {
     LongRun run;
     ASSERT_TRUE(run.started);
     run.Builds(100);  // first-use allocations: heap pages, the shell's menu record, the system's caches
@@ -221,7 +221,7 @@ void ExpectEveryStartRegistered(const LongRun& run, long starts) {
     EXPECT_EQ(begun, starts) << "every start registered its class anew";
 }
 
-TEST(Leaks, AHundredStopsAndStartsLeaveTheShellAsItWas) {
+TEST(Leaks, StopsAndStartsAHundredLeaveTheShellAsItWas) {
     LongRun run;
     ASSERT_TRUE(run.started);
     StopStartCycles(run, false, 10);
@@ -237,7 +237,7 @@ TEST(Leaks, AHundredStopsAndStartsLeaveTheShellAsItWas) {
 // Each load is watched from before its DllMain: after a hundred loads and
 // unloads nothing of the plug-in's is left, not a file handle, registry key
 // or heap block.
-TEST(Leaks, AHundredUnloadsAndLoadsLeaveTheShellAsItWas) {
+TEST(Leaks, UnloadsAndLoadsAHundredLeaveTheShellAsItWas) {
     LongRun run;
     ASSERT_TRUE(run.started);
     StopStartCycles(run, true, 10);
