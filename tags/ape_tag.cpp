@@ -84,16 +84,8 @@ bool ReadApeTexts(TagWindow* window, TagTexts* texts) {
             text = &texts->title;
             have_title = true;
         }
-        if (text != nullptr) {
-            const size_t want =
-                value_size < 4 * kTagFieldLimit ? static_cast<size_t>(value_size) : 4 * kTagFieldLimit;
-            const unsigned char* bytes = WindowFetch(window, value, want);
-            if (bytes == nullptr) return true;
-            text->count = 0;
-            text->code_page = false;
-            Cursor cursor = PlainCursor(bytes, want);
-            DecodeUtf8(&cursor, text);  // stops at the zero after the first value
-        }
+        // UTF-8, up to the zero after the first value.
+        if (text != nullptr) ReadWindowText(window, value, value_size, TextEncoding::Utf8, text);
         position = value + value_size;
     }
     return true;

@@ -14,13 +14,7 @@ constexpr uint64_t kObjectHeaderSize = 24;  // GUID, size
 
 // A UTF-16LE string of `size` bytes at `offset` (its zero included, if any).
 void ReadString(TagWindow* window, uint64_t offset, uint64_t size, TagText* text) {
-    const size_t want = size < 4 * kTagFieldLimit ? static_cast<size_t>(size) : 4 * kTagFieldLimit;
-    const unsigned char* bytes = WindowFetch(window, offset, want);
-    if (bytes == nullptr) return;
-    text->count = 0;
-    text->code_page = false;
-    Cursor cursor = PlainCursor(bytes, want);
-    DecodeUtf16(&cursor, text, false, false);
+    ReadWindowText(window, offset, size, TextEncoding::Utf16Le, text);
 }
 
 }  // namespace

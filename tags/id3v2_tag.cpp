@@ -103,7 +103,7 @@ size_t Resynchronise(unsigned char* data, size_t length) {
 void DecodeTextFrame(const unsigned char* data, size_t size, bool unsynchronised, TagText* text) {
     text->count = 0;
     text->code_page = false;
-    Cursor cursor = {data, data + size, unsynchronised, false};
+    Cursor cursor = {data, data + size, unsynchronised, false, nullptr};
     unsigned char encoding;
     if (!NextByte(&cursor, &encoding)) return;
     switch (encoding) {

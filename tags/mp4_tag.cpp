@@ -50,18 +50,7 @@ void ReadItemText(TagWindow* window, const Box& item, TagText* text) {
     const uint32_t type = BigEndian32(kind) & 0xFFFFFFu;
     if (type != 1 && type != 2) return;
     const uint64_t value_size = data.end - data.start - 8;
-    // Enough for 128 characters in either form.
-    const size_t want = value_size < 4 * kTagFieldLimit ? static_cast<size_t>(value_size) : 4 * kTagFieldLimit;
-    const unsigned char* value = WindowFetch(window, data.start + 8, want);
-    if (value == nullptr) return;
-    text->count = 0;
-    text->code_page = false;
-    Cursor cursor = PlainCursor(value, want);
-    if (type == 1) {
-        DecodeUtf8(&cursor, text);
-    } else {
-        DecodeUtf16(&cursor, text, true, false);
-    }
+    ReadWindowText(window, data.start + 8, value_size, type == 1 ? TextEncoding::Utf8 : TextEncoding::Utf16Be, text);
 }
 
 }  // namespace

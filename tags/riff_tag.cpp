@@ -30,9 +30,7 @@ bool NextChunk(ChunkWalk* walk, char (&id)[4], uint64_t* data, uint64_t* size) {
 
 // A text chunk's value (zero-terminated or not).
 void ReadChunkText(TagWindow* window, uint64_t data, uint64_t size, TagText* text) {
-    const size_t want = size < 4 * kTagFieldLimit ? static_cast<size_t>(size) : 4 * kTagFieldLimit;
-    const unsigned char* bytes = WindowFetch(window, data, want);
-    if (bytes != nullptr) DecodeUtf8OrCodePage(bytes, want, text);
+    ReadWindowText(window, data, size, TextEncoding::Utf8OrCodePage, text);
 }
 
 // The artist and title of a LIST chunk of type INFO: IART and INAM.

@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+#include "tag_readers.h"
+
+// The run a cursor takes its pieces from: `left` bytes of the value still in
+// the run.
+struct CursorSource {
+    const ByteRun* run;
+    uint64_t left;
+    bool failed;
+    unsigned char piece[512];
+};
+
 namespace {
 
 // A byte-order mark at the start of a value is no text.
@@ -9,9 +20,28 @@ bool AddFirstPoint(TagText* text, uint32_t point, bool* first);
 
 }  // namespace
 
+namespace {
+
+bool NextPiece(Cursor* cursor) {
+    CursorSource* source = cursor->source;
+    if (source == nullptr || source->left == 0) return false;
+    const size_t size = source->left < sizeof(source->piece) ? static_cast<size_t>(source->left) : sizeof(source->piece);
+    if (!source->run->read(source->run->context, source->piece, size)) {
+        source->failed = true;
+        source->left = 0;
+        return false;
+    }
+    source->left -= size;
+    cursor->p = source->piece;
+    cursor->end = source->piece + size;
+    return true;
+}
+
+}  // namespace
+
 bool NextByte(Cursor* cursor, unsigned char* byte) {
     for (;;) {
-        if (cursor->p == cursor->end) return false;
+        if (cursor->p == cursor->end && !NextPiece(cursor)) return false;
         unsigned char b = *cursor->p++;
         if (cursor->unsynchronised && cursor->after_ff && b == 0) {
             cursor->after_ff = false;
@@ -40,11 +70,11 @@ bool AddFirstPoint(TagText* text, uint32_t point, bool* first) {
     return AddPoint(text, point);
 }
 
-// Whether the bytes are UTF-8 throughout (up to a zero byte or the end).
-bool IsUtf8(const unsigned char* data, size_t size) {
-    size_t i = 0;
-    while (i < size && data[i] != 0) {
-        unsigned char b = data[i];
+// Whether the bytes are UTF-8 throughout, up to a zero byte or the end.
+// A read that fails ends the judgement: what was read is judged.
+bool IsUtf8(Cursor* cursor) {
+    unsigned char b;
+    while (NextByte(cursor, &b) && b != 0) {
         size_t more;
         unsigned char low = 0x80, high = 0xBF;
         if (b < 0x80) {
@@ -62,14 +92,24 @@ bool IsUtf8(const unsigned char* data, size_t size) {
         } else {
             return false;
         }
-        ++i;
-        for (size_t k = 0; k < more; ++k, ++i) {
-            if (i >= size || data[i] < low || data[i] > high) return false;
+        for (size_t k = 0; k < more; ++k) {
+            if (!NextByte(cursor, &b)) return cursor->source != nullptr && cursor->source->failed;
+            if (b < low || b > high) return false;
             low = 0x80;
             high = 0xBF;
         }
     }
     return true;
+}
+
+void Decode(Cursor* cursor, TextEncoding encoding, TagText* text) {
+    switch (encoding) {
+    case TextEncoding::Latin1: DecodeLatin1(cursor, text); break;
+    case TextEncoding::Utf8: DecodeUtf8(cursor, text); break;
+    case TextEncoding::Utf16Le: DecodeUtf16(cursor, text, false, false); break;
+    case TextEncoding::Utf16Be: DecodeUtf16(cursor, text, true, false); break;
+    case TextEncoding::Utf8OrCodePage: break;
+    }
 }
 
 }  // namespace
@@ -163,15 +203,29 @@ void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decid
 }
 
 
-void DecodeUtf8OrCodePage(const unsigned char* data, size_t size, TagText* text) {
+bool ReadRunText(const ByteRun& run, uint64_t size, TextEncoding encoding, TagText* text) {
     text->count = 0;
-    text->code_page = !IsUtf8(data, size);
-    Cursor cursor = PlainCursor(data, size);
-    if (text->code_page) {
-        DecodeLatin1(&cursor, text);  // byte by byte: the bytes as they are
-    } else {
-        DecodeUtf8(&cursor, text);
+    text->code_page = false;
+    CursorSource source = {&run, size, false, {}};
+    Cursor cursor = {nullptr, nullptr, false, false, &source};
+    Decode(&cursor, encoding, text);
+    if (source.failed) return false;
+    return run.skip(run.context, source.left);
+}
+
+void ReadWindowText(TagWindow* window, uint64_t offset, uint64_t size, TextEncoding encoding, TagText* text) {
+    FileRun file_run = {window, offset, offset + size};
+    const ByteRun run = FileByteRun(&file_run);
+    if (encoding != TextEncoding::Utf8OrCodePage) {
+        ReadRunText(run, size, encoding, text);
+        return;
     }
+    CursorSource source = {&run, size, false, {}};
+    Cursor cursor = {nullptr, nullptr, false, false, &source};
+    const bool utf8 = IsUtf8(&cursor);
+    file_run.position = offset;
+    ReadRunText(run, size, utf8 ? TextEncoding::Utf8 : TextEncoding::Latin1, text);
+    text->code_page = !utf8;  // byte by byte: the bytes as they are
 }
 
 void ClearTagTexts(TagTexts* texts) {

@@ -8,17 +8,22 @@
 
 constexpr uint32_t kReplacement = 0xFFFD;  // an invalid sequence
 
+struct ByteRun;
+struct CursorSource;
+
 // The bytes of a value; with `unsynchronised` (ID3v2), a zero after each
-// 0xFF is dropped on the way.
+// 0xFF is dropped on the way. With a `source`, the bytes come from it a
+// piece at a time as the cursor reaches the end of the last piece.
 struct Cursor {
     const unsigned char* p;
     const unsigned char* end;
     bool unsynchronised;
     bool after_ff;
+    CursorSource* source;
 };
 
 inline Cursor PlainCursor(const unsigned char* data, size_t size) {
-    return Cursor{data, data + size, false, false};
+    return Cursor{data, data + size, false, false, nullptr};
 }
 
 bool NextByte(Cursor* cursor, unsigned char* byte);
@@ -35,7 +40,26 @@ void DecodeUtf8(Cursor* cursor, TagText* text);
 // byte-order mark gives.
 void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decides);
 
-// A value that is UTF-8 when it is valid UTF-8 and else bytes of the
-// system's code page (what Windows tools write in RIFF INFO and AIFF
-// text chunks). Replaces what `text` held.
-void DecodeUtf8OrCodePage(const unsigned char* data, size_t size, TagText* text);
+// ---- A field read whole ------------------------------------------------------
+
+// How a value's bytes are text. Utf8OrCodePage: UTF-8 when the whole value
+// is valid UTF-8, else bytes of the system's code page (what Windows tools
+// write in RIFF INFO and AIFF text chunks).
+enum class TextEncoding { Latin1, Utf8, Utf16Le, Utf16Be, Utf8OrCodePage };
+
+// Every reader's values go through these, whatever their length: the
+// field is the value's first 128 characters after its leading blanks (up
+// to its first zero), read in pieces as far as that needs, so that no
+// character is cut in two at a piece's end and blanks before the text do
+// not use up the field. Each replaces what `text` held.
+//
+// `size` bytes from a run (an Ogg packet, a FLAC block): reads what the
+// field needs, then skips the rest; false when the run ends first or a
+// read fails (what was decoded stands). Utf8OrCodePage is not taken here.
+bool ReadRunText(const ByteRun& run, uint64_t size, TextEncoding encoding, TagText* text);
+
+// `size` bytes of the file at `offset`, through the window, within the
+// file's budget. Utf8OrCodePage reads the value twice: to judge it (as far
+// as the budget lets it be read), then to decode it.
+struct TagWindow;
+void ReadWindowText(TagWindow* window, uint64_t offset, uint64_t size, TextEncoding encoding, TagText* text);
