@@ -55,6 +55,15 @@ std::string Wma(const std::string& title, const std::string& author) {
     return AsfHeader({AsfObject(kAsfFileGuid, std::string(80, '\0')), AsfContent(title, author)}) + Audio(500);
 }
 
+std::string Repeat(const std::string& unit, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += unit;
+    return out;
+}
+
+const std::string kGrin = "\xF0\x9F\x98\x80";  // U+1F600, four bytes of UTF-8
+const std::string kWord = "\xE8\xAA\x9E";       // U+8A9E, three bytes
+
 struct ReaderCase {
     const char* name;
     std::string file;
@@ -209,6 +218,67 @@ const std::vector<ReaderCase> kReaderCases = {
      FlacWithComments({"ALBUM=Album"}) + ApeTag({ApeItem("Title", "Song")}), {"", "Song"}},
     {"the format's tag comes before APEv2", FlacWithComments(kBandSong) + ApeTag({ApeItem("Title", "Other")}),
      {"Band", "Song"}, {"", "Other"}},
+
+    // Long values: a field is its first 128 characters after the leading
+    // blanks, whatever the value's length, and no character is cut in two.
+    {"APEv2 512 blanks before the artist", Audio(100) + ApeTag({ApeItem("Artist", std::string(512, ' ') + "x")}),
+     {"x", ""}},
+    {"WMA 300 tabs before the author", Wma(Utf16Le(u"Song"), Utf16Le(std::u16string(300, u'\t') + u"x")),
+     {"x", "Song"}},
+    {"M4A 400 blanks before a long title",
+     M4a(Mp4Item("\xA9" "nam", 1, std::string(400, ' ') + std::string(200, 'T'))), {"", std::string(128, 'T')}},
+    {"FLAC characters of four bytes past 512 bytes",
+     FlacWithComments({"ARTIST= " + Repeat(kGrin, 200)}), {Repeat(kGrin, 128), ""}},
+    {"Ogg CJK text over 170 characters after blanks",
+     OggVorbis({"TITLE=" + std::string(130, ' ') + Repeat(kWord, 200)}), {"", Repeat(kWord, 128)}},
+    {"WAV INFO UTF-8 longer than 512 bytes", Wav(WavFormat() + InfoList("   " + Repeat(kWord, 200), "Song")),
+     {Repeat(kWord, 128), "Song"}},
+    {"AIFF text that is not UTF-8 only after 600 bytes is code page text",
+     Aiff(Chunk("NAME", Repeat("\xC3\xA9", 300) + "\xFF", true)), {"", Repeat("\xC3\xA9", 64)}},
+    {"APEv2 a value of 1 MiB of blanks is read within the budget",
+     Audio(100) + ApeTag({ApeItem("Artist", "Band"), ApeItem("Title", std::string(1 << 20, ' ') + "late")}),
+     {"Band", ""}},
+
+    // Sizes checked against their parents, each with the smallest file that
+    // shows the fault.
+    {"APEv2 an item's size past the tag's end gives no footer bytes", [] {
+         std::string tag = ApeTag({ApeItem("Title", "Song")});
+         tag.replace(0, 4, LittleEndian(12, 4));  // 4 bytes of the value, then 8 of the footer
+         return Audio(100) + tag;
+     }(),
+     {"", ""}},
+    {"WMA a header object 1 byte smaller than the content object in it", [] {
+         std::string file = AsfHeader({AsfContent(Utf16Le(u"Song"), Utf16Le(u"Band"))});
+         file.replace(16, 8, LittleEndian(file.size() - 1, 8));
+         return file + Audio(200);
+     }(),
+     {"", ""}},
+    {"FLAC after a 2.4 tag with a footer, the footer counted",
+     Tag(4, 0x10, Frame24("TALB", Text(3, "Album"))) + "3DI" + std::string(7, '\0') + FlacWithComments(kBandSong),
+     {"Band", "Song"}},
+    {"M4A a moov of size 0 as the last box runs to the file's end",
+     Ftyp() + Box("mdat", Audio(300)) + [] {
+         std::string moov = Mp4Moov(kMp4BandSong);
+         moov.replace(0, 4, BigEndian(0, 4));
+         return moov;
+     }(),
+     {"Band", "Song"}},
+    {"Opus a head of 256 bytes over lacing values 255 and 1",
+     OggStream({"OpusHead\x01\xFF" + std::string(246, '\x02'), OpusTags(kBandSong), Audio(300)}), {"Band", "Song"}},
+    {"WAV INFO the first IART wins",
+     Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", std::string("First") + '\0') +
+                                        Chunk("IART", std::string("Second") + '\0'))),
+     {"First", ""}},
+    {"FLAC a comment length past its block gives no audio bytes", [] {
+         std::string comments = VorbisComments({"ARTIST=Band", "TITLE=Song"});
+         comments.replace(comments.size() - 14, 4, LittleEndian(600, 4));  // the title's length
+         return Flac(FlacStreamInfo() + FlacBlock(4, comments, true)) + std::string(1024, 'A');
+     }(),
+     {"Band", ""}},
+    {"ID3v2 sizes are syncsafe: 00 00 00 80 is a tag of size 0",
+     std::string("ID3\x03\x00\x00\x00\x00\x00\x80", 10) + Frame23("TIT2", Latin1("Song")) + Audio(200), {"", ""}},
+    {"WAV C0 and C1 lead bytes are never UTF-8", Wav(WavFormat() + InfoList("\xC1\xA9", "Song")),
+     {"\xC1\xA9", "Song"}},
 
     // Nothing known.
     {"an empty file", "", {"", ""}},
