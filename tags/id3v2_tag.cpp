@@ -14,6 +14,8 @@ constexpr size_t kHeaderSize = 10;
 // largest size read from the C heap.
 constexpr size_t kReadAhead = 4096;
 constexpr size_t kLargeWindow = kTextFrameLimit + 16;
+// A tag unsynchronised as a whole is read in pieces of this size.
+constexpr size_t kUnsynchronisedPiece = 128 * 1024;
 
 // ---- Bytes of the tag -------------------------------------------------------
 
@@ -219,10 +221,12 @@ void ReadId3v2TextsAfter(const TagFile& file, const unsigned char* head, size_t 
     unsigned char* whole_tag = nullptr;
     if (unsynchronised && version < 4) {
         // Frame headers are unsynchronised too: the tag is read whole and
-        // restored before its frames are read. Above the budget, no caption.
+        // restored before its frames are read. A tag larger than the budget
+        // is read as far as the budget lets it be, so that the frames within
+        // that part count (the texts mostly come first).
         uint64_t stored = frames_end - kHeaderSize;
         if (stored > file.size - kHeaderSize) stored = file.size - kHeaderSize;  // a tag past the file
-        if (frames_end > kTagReadLimit) return;
+        if (stored > kTagReadLimit) stored = kTagReadLimit;
         whole_tag = static_cast<unsigned char*>(std::malloc(stored > 0 ? static_cast<size_t>(stored) : 1));
         if (whole_tag == nullptr) return;
         size_t have = 0;
@@ -231,12 +235,15 @@ void ReadId3v2TextsAfter(const TagFile& file, const unsigned char* head, size_t 
             if (have > stored) have = static_cast<size_t>(stored);
             std::memcpy(whole_tag, bytes.buffer + kHeaderSize, have);
         }
+        // In pieces: the caller's budget counts the head it read too, so the
+        // piece that no longer fits is the only one lost.
         while (have < stored) {
+            size_t want = static_cast<size_t>(stored) - have;
+            if (want > kUnsynchronisedPiece) want = kUnsynchronisedPiece;
             size_t got = 0;
-            if (!ReadInto(&bytes, kHeaderSize + have, whole_tag + have, static_cast<size_t>(stored) - have, &got)) {
-                break;  // what came stands
-            }
+            if (!ReadInto(&bytes, kHeaderSize + have, whole_tag + have, want, &got)) break;  // what came stands
             have += got;
+            if (got < want) break;  // the file's end
         }
         bytes.buffer = whole_tag;
         bytes.capacity = have;

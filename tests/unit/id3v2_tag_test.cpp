@@ -213,8 +213,14 @@ TEST(Id3v2Tag, WorkIsBounded) {
     std::string many_frames;
     for (int i = 0; i < 5000; ++i) many_frames += Frame23("TXXX", std::string(5000, 'x'));
     const std::vector<BoundCase> cases = {
-        {"a whole-tag-unsynchronised tag over 1 MiB gives nothing",
-         Tag(3, 0x80, Frame23("TIT2", Latin1("Song")) + Frame23("APIC", std::string(1 << 20, 'p'))), {"", ""}},
+        {"a whole-tag-unsynchronised tag over 1 MiB gives the frames within the budget",
+         Tag(3, 0x80, Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")) +
+                          Frame23("APIC", std::string(1100 * 1024, 'p'))),
+         {"Band", "Song"}},
+        {"a whole-tag-unsynchronised tag over 1 MiB, the title past the budget",
+         Tag(3, 0x80, Frame23("TPE1", Latin1("Band")) + Frame23("APIC", std::string(1100 * 1024, 'p')) +
+                          Frame23("TIT2", Latin1("Song"))),
+         {"Band", ""}},
         {"a whole-tag-unsynchronised tag under 1 MiB is read whole",
          Tag(3, 0x80, Frame23("APIC", std::string(900 * 1024, 'p')) + Frame23("TIT2", Latin1("Song"))), {"", "Song"}},
         {"thousands of frames before the title", Tag(3, 0, many_frames + Frame23("TIT2", Latin1("Song"))), {"", ""}},

@@ -280,6 +280,14 @@ const std::vector<ReaderCase> kReaderCases = {
     {"WAV C0 and C1 lead bytes are never UTF-8", Wav(WavFormat() + InfoList("\xC1\xA9", "Song")),
      {"\xC1\xA9", "Song"}},
 
+    // The budget counts bytes as well as calls: a whole-tag-unsynchronised
+    // tag without texts that ends 100 bytes short of 1 MiB leaves no room
+    // for the FLAC after it, and no read asks past 1 MiB in all (a failed
+    // read of the tag leaves that room).
+    {"the budget's bytes: a tag ending 100 bytes short of 1 MiB, then FLAC",
+     Tag(3, 0x80, Frame23("APIC", std::string((1 << 20) - 100 - 10 - 10, 'p'))) + FlacWithComments(kBandSong),
+     {"", ""}, {"Band", "Song"}},
+
     // Nothing known.
     {"an empty file", "", {"", ""}},
     {"audio only", Audio(3000), {"", ""}},
