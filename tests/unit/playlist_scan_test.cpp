@@ -151,4 +151,37 @@ TEST(PlaylistScan, BeginForgetsTheEarlierScan) {
     EXPECT_EQ(std::string(scan.entry, scan.entry_length), "b");
 }
 
+// With want_title the scan keeps the last "#EXTINF:" line between entry
+// n - 1 and entry n, whatever blocks the file comes in.
+TEST(PlaylistScan, KeepsTheTitleLineOfTheEntryOnly) {
+    struct TitleCase {
+        const char* name;
+        std::string file;
+        int32_t n;
+        std::string title_line;  // "": none
+    };
+    const std::vector<TitleCase> cases = {
+        {"the line before the entry", "#EXTM3U\r\n#EXTINF:10,Band - Song\r\na.mp3\r\n", 1, "#EXTINF:10,Band - Song"},
+        {"the last of several", "#EXTINF:1,Old\n#EXTINF:2,New\na.mp3\n", 1, "#EXTINF:2,New"},
+        // A line before an earlier entry belongs to that entry.
+        {"not inherited from the entry before", "#EXTINF:10,Old Band - Old Song\na.mp3\nb.mp3\n", 2, ""},
+        {"the second entry's own line", "#EXTINF:1,One\na.mp3\n#EXTINF:2,Two\nb.mp3\n", 2, "#EXTINF:2,Two"},
+        {"other comments are no title", "#EXTINF:1,One\n#EXTALB:Album\na.mp3\n", 1, "#EXTINF:1,One"},
+        {"an indented line, CR dropped", "  #EXTINF:1,One\r\na.mp3\r\n", 1, "#EXTINF:1,One"},
+    };
+    for (const TitleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t cut = 0; cut <= c.file.size(); ++cut) {
+            PlaylistScan scan;
+            scan.want_title = true;
+            PlaylistScanBegin(&scan, c.n);
+            if (!PlaylistScanFeed(&scan, c.file.data(), cut)) {
+                PlaylistScanFeed(&scan, c.file.data() + cut, c.file.size() - cut);
+            }
+            ASSERT_TRUE(PlaylistScanFinish(&scan));
+            ASSERT_EQ(std::string(scan.title_line, scan.title_line_length), c.title_line) << "cut at " << cut;
+        }
+    }
+}
+
 }  // namespace
