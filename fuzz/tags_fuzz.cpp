@@ -1,7 +1,8 @@
 // Fuzz target for every tag reader at once, chosen by content as the menu
 // chooses them, and the caption made from what they give and from a
 // playlist title line: no read outside the file or the budget, every field
-// within its bounds, the caption zero-terminated without trailing blanks.
+// within its bounds, the caption (with the trailer where the tags give
+// nothing) zero-terminated without trailing blanks.
 //   input: the track file's bytes; the first line also serves as the
 //   "#EXTINF:" line
 
@@ -21,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     File file = {bytes.get(), size, 0, 0};
     TagFile view = {&file, Read, size};
     TagTexts texts;
-    ReadFileTagTexts(view, &texts);
-    if (file.reads > kTagReadCalls || file.asked > kTagReadLimit) std::abort();
+    TrackTag trailer;
+    ReadFileTags(view, &texts, &trailer);
+    // The trailer may take one read of its own outside the budget.
+    if (file.reads > kTagReadCalls + 1 || file.asked > kTagReadLimit + kTrailerSize) std::abort();
     CheckField(texts.artist);
     CheckField(texts.title);
 
@@ -32,8 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExtinfTitle(reinterpret_cast<const char*>(bytes.get()), line, &title);
     CheckField(title);
 
-    TrackTag trailer;
-    ClearTrackTag(&trailer);
     std::unique_ptr<char[]> buffer(new char[kBestCaptionLimit + 1]);
     char* caption = buffer.get();
     size_t length = BestTagCaption(texts, trailer, title, kCodePage,
