@@ -295,6 +295,45 @@ def main():
     ape['TITLE'] = 'Ape \u00e6 Title'
     ape.save(path)
 
+    # A long value in every format, written by mutagen: 600 blanks before
+    # the artist, and a title over 512 bytes of UTF-8 with a character of
+    # two bytes at every place, so that the field is the value's first 128
+    # characters after its blanks, not those of a fixed prefix.
+    from mutagen.oggopus import OggOpus
+    from mutagen.wavpack import WavPack
+    long_artist = ' ' * 600 + 'L\u00e4nger Artist'
+    long_title = '\u00e9' * 300 + ' Title'
+    for name, source, kind in (('long.flac', 'flac-tool.flac', FLAC), ('long.ogg', 'oggenc.ogg', OggVorbis),
+                               ('long.opus', 'opusenc.opus', OggOpus), ('long.wv', 'wavpack.wv', WavPack)):
+        shutil.copyfile(os.path.join(out, source), other(name))
+        f = kind(os.path.join(out, name))
+        f['ARTIST'] = [long_artist]
+        f['TITLE'] = [long_title]
+        f.save()
+    shutil.copyfile(os.path.join(out, 'ffmpeg-aac.m4a'), other('long.m4a'))
+    f = MP4(os.path.join(out, 'long.m4a'))
+    f['\xa9ART'] = [long_artist]
+    f['\xa9nam'] = [long_title]
+    f.save()
+    shutil.copyfile(os.path.join(out, 'ffmpeg.wma'), other('long.wma'))
+    f = ASF(os.path.join(out, 'long.wma'))
+    f['Author'] = [long_artist]
+    f['Title'] = [long_title]
+    f.save()
+    for name, source in (('long.wav', 'ffmpeg.wav'), ('long.aiff', 'ffmpeg.aiff')):
+        shutil.copyfile(os.path.join(out, source), other(name))
+        f = mutagen.File(os.path.join(out, name))
+        if f.tags is None:
+            f.add_tags()
+        f.tags.add(TPE1(encoding=3, text=[long_artist]))
+        f.tags.add(TIT2(encoding=1, text=[long_title]))
+        f.save()
+    path = copy('long-apev2.mp3')
+    ape = APEv2()
+    ape['Artist'] = long_artist
+    ape['Title'] = long_title
+    ape.save(path)
+
     with open(os.path.join(out, 'expected.txt'), 'w') as f:
         for name in made:
             f.write('%s\t%s\n' % (name, expected_caption(os.path.join(out, name)).hex()))
