@@ -112,10 +112,11 @@ check-prefixes:
 	@$(STAGE) check-prefixes "checked the prefixes' shared folders against their manifests" sh -c '\
 		scripts/wine-prefix.sh --check && TRACKPICK_ARCH=x64 scripts/wine-prefix.sh --check'
 
-# The Windows trees and the prefixes are made side by side.
+# The Windows trees and the prefixes are made side by side; dist/ after
+# them, when the trees already hold the product.
 wine-ready: setup
-	@$(MAKE) --no-print-directory dist
 	@$(SUBMAKE) -j 4 windows32 windows64 prefix32 prefix64
+	@$(MAKE) --no-print-directory dist
 
 test-wine32: wine-ready
 	@$(MAKE) --no-print-directory run-wine32

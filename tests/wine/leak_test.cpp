@@ -141,9 +141,10 @@ void ExpectNoGrowth(const Usage& before, const Usage& after) {
     EXPECT_LE(after.private_bytes, before.private_bytes + kPrivateTolerance) << "private memory";
 }
 
-// A running shell with the plug-in and a player of ten tagged tracks.
+// A running shell with the plug-in and a player of ten tagged tracks; the
+// player's options in `player_extra` (its generation).
 struct LongRun {
-    LongRun() : dir("leak") {
+    explicit LongRun(const std::string& player_extra = std::string()) : dir("leak") {
         std::string player_folder = dir.path + "player\\";
         std::string music = dir.path + "music\\";
         CreateDirectoryA(player_folder.c_str(), nullptr);
@@ -155,6 +156,7 @@ struct LongRun {
                                                                                   "Artist "));
             options.tracks.push_back(path);
         }
+        options.extra = player_extra;
         installed = bench::InstallPlayer(player_folder);
         dll = bench::MakePluginFolder(dir);
         started = installed && player.Start(dir, player_folder, options) && shell.Start(dir, dll);
@@ -187,8 +189,11 @@ struct LongRun {
     bool started = false;
 };
 
+// A player of today, which names the folder of its playlist: the path most
+// users' menus take (the stops and starts below keep a player that names
+// none, whose folder is looked up in the registry for every entry).
 TEST(Leaks, MenusAThousandLeaveTheShellAsItWas) {
-    LongRun run;
+    LongRun run("--generation 5.11");
     ASSERT_TRUE(run.started);
     run.Builds(100);  // first-use allocations: heap pages, the shell's menu record, the system's caches
     Usage before = Measure(run.shell);
