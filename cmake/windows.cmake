@@ -61,6 +61,9 @@ target_link_libraries(bbtrackpick PRIVATE trackpick_core ${BLACKBOX_IMPORT_LIB} 
 # what it took on 2 cores beside a second `make test` (docs/testing.md), so
 # it stops a hung test, not a slow machine.
 set(TRACKPICK_SESSION_ALLOWANCE 300)
+# The optimisation of the test programs (tests/wine, the stand-ins' own
+# checks): they wait on Wine, not on their own code.
+set(TRACKPICK_TEST_OPTIMIZATION -O1)
 function(trackpick_test_limit name limit)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT TRACKPICK_TEST_LIMIT=${limit})
     math(EXPR whole "${limit} + ${TRACKPICK_SESSION_ALLOWANCE}")
