@@ -457,7 +457,12 @@ protected:
         return counts;
     }
 
-    void Loop(const Scenario& s) {
+    // With `part`, only the functions it names are failed (the three
+    // allocators at once go with the part that names "memory").
+    void Loop(const Scenario& s, const std::vector<std::string>& part = {}) {
+        auto in_part = [&part](const std::string& function) {
+            return part.empty() || std::find(part.begin(), part.end(), function) != part.end();
+        };
         Bench b(std::string("faults-") + s.name, s.best_tags, s.named_folder);
         ASSERT_TRUE(b.ok);
         if (std::string(s.name) == "load") b.shell.Command("free");
@@ -486,6 +491,7 @@ protected:
             ASSERT_FALSE(crashed);
         };
         for (const char* function : kFailable) {
+            if (!in_part(function)) continue;
             Tally& tally = figures[s.name][function];
             tally.seen = baseline[function];
             for (long k = 1; k <= tally.seen; ++k) attempt(function, std::to_string(k), &tally);
@@ -493,7 +499,7 @@ protected:
         }
         Tally& memory = figures[s.name]["memory"];
         memory.seen = baseline["malloc"] + baseline["calloc"] + baseline["realloc"];
-        if (memory.seen > 0) attempt("memory", "all", &memory);
+        if (memory.seen > 0 && in_part("memory")) attempt("memory", "all", &memory);
     }
 };
 
@@ -508,7 +514,20 @@ const Scenario kLoad{"load", false, RunLoad, CheckLoad};
 
 TEST_F(FaultLoop, StartAndStop) { Loop(kStartStop); }
 TEST_F(FaultLoop, PlaylistMenu) { Loop(kPlaylistMenu); }
-TEST_F(FaultLoop, PlaylistMenuFromTheBestTags) { Loop(kPlaylistMenuBestTags); }
+// The longest loop in two halves, which run side by side as tests of their own.
+const std::vector<std::string> kFileAndKeyCalls = {"CreateFileA",      "ReadFile",    "GetFileAttributesA",
+                                                   "GetFileSizeEx",    "SetFilePointerEx", "GetFileType",
+                                                   "RegOpenKeyExA"};
+TEST_F(FaultLoop, PlaylistMenuFromTheBestTagsFilesAndKeys) { Loop(kPlaylistMenuBestTags, kFileAndKeyCalls); }
+TEST_F(FaultLoop, PlaylistMenuFromTheBestTags) {
+    std::vector<std::string> rest = {"memory"};
+    for (const char* function : kFailable) {
+        if (std::find(kFileAndKeyCalls.begin(), kFileAndKeyCalls.end(), function) == kFileAndKeyCalls.end()) {
+            rest.push_back(function);
+        }
+    }
+    Loop(kPlaylistMenuBestTags, rest);
+}
 TEST_F(FaultLoop, PlaylistMenuFromTheFolderThePlayerNames) { Loop(kPlaylistMenuNamedFolder); }
 TEST_F(FaultLoop, EntryCommand) { Loop(kEntry); }
 TEST_F(FaultLoop, TrayPressAndPluginMenu) { Loop(kTrayPress); }
