@@ -18,10 +18,8 @@ namespace {
 // A byte-order mark at the start of a value is no text.
 bool AddFirstPoint(TagText* text, uint32_t point, bool* first);
 
-}  // namespace
-
-namespace {
-
+// The cursor's next piece from its source; false at the value's end or
+// when the read fails.
 bool NextPiece(Cursor* cursor) {
     CursorSource* source = cursor->source;
     if (source == nullptr || source->left == 0) return false;
