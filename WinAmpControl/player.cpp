@@ -97,6 +97,7 @@ bool ReadPlayerText(HWND player, uint32_t address, char (&text)[kPlayerFolderLim
 // The folder the player's answer to `query` names, with a trailing
 // backslash; false when it answers 0 or its text is not an existing
 // absolute folder.
+// *folder is set only when the answer counts.
 bool AskPlayerFolder(HWND player, LPARAM query, PlaylistFolder* folder) {
     // The player is a 32-bit program: its address is the reply's low 32 bits.
     const uint32_t address = AskPlayer(player, 0, query);
@@ -104,12 +105,14 @@ bool AskPlayerFolder(HWND player, LPARAM query, PlaylistFolder* folder) {
     char text[kPlayerFolderLimit];
     size_t length = 0;
     if (!ReadPlayerText(player, address, text, &length) || !IsAbsoluteFolderPath(text, length)) return false;
-    std::memcpy(folder->path, text, length);
-    if (text[length - 1] != '\\') folder->path[length++] = '\\';
-    folder->path[length] = '\0';
-    if (!FolderExists(folder->path)) return false;
-    folder->length = length;
-    folder->named_by_player = true;
+    PlaylistFolder named;
+    std::memcpy(named.path, text, length);
+    if (text[length - 1] != '\\') named.path[length++] = '\\';
+    named.path[length] = '\0';
+    if (!FolderExists(named.path)) return false;
+    named.length = length;
+    named.named_by_player = true;
+    *folder = named;
     return true;
 }
 
@@ -119,9 +122,7 @@ void AskPlaylistFolder(PlaylistFolder* folder) {
     *folder = PlaylistFolder();
     HWND player = FindPlayerWindow();
     if (player == nullptr) return;
-    if (AskPlayerFolder(player, kIpcGetPlaylistFolder, folder)) return;
-    if (AskPlayerFolder(player, kIpcGetSettingsFolder, folder)) return;
-    *folder = PlaylistFolder();
+    if (!AskPlayerFolder(player, kIpcGetPlaylistFolder, folder)) AskPlayerFolder(player, kIpcGetSettingsFolder, folder);
 }
 
 bool IsPlayerRunning() {
