@@ -103,6 +103,13 @@ bool OggSkip(void* context, uint64_t size) {
     return true;
 }
 
+// Walks a copy of the stream over the bytes: the pages ahead are looked at,
+// the stream itself does not move.
+bool OggHolds(void* context, uint64_t size) {
+    OggStream ahead = *static_cast<const OggStream*>(context);
+    return OggSkip(&ahead, size);
+}
+
 // Steps over the rest of the packet being read.
 bool EndPacket(OggStream* ogg) {
     for (;;) {
@@ -128,7 +135,7 @@ bool ReadOggTexts(TagWindow* window, uint64_t start, TagTexts* texts) {
     ogg.window = window;
     ogg.next_page = start;
     if (!NextPage(&ogg, true)) return false;
-    const ByteRun run = {&ogg, OggRead, OggSkip};
+    const ByteRun run = {&ogg, OggRead, OggSkip, OggHolds};
     unsigned char id[8];
     if (!OggRead(&ogg, id, sizeof(id))) return true;
     enum { kVorbis, kOpus, kFlac } kind;

@@ -33,18 +33,32 @@ void ReadChunkText(TagWindow* window, uint64_t data, uint64_t size, TagText* tex
     ReadWindowText(window, data, size, TextEncoding::Utf8OrCodePage, text);
 }
 
+// Which of a file's text items were met: a field is its first item,
+// whatever that holds (an empty or all-blank one leaves the field absent).
+struct ItemsMet {
+    bool artist;
+    bool title;
+};
+
+// A text item into its field when it is the first of its kind.
+void ReadFirstItem(TagWindow* window, uint64_t data, uint64_t size, bool* met, TagText* text) {
+    if (*met) return;
+    *met = true;
+    ReadChunkText(window, data, size, text);
+}
+
 // The artist and title of a LIST chunk of type INFO: IART and INAM.
-void ReadInfoList(TagWindow* window, uint64_t data, uint64_t size, TagTexts* texts) {
+void ReadInfoList(TagWindow* window, uint64_t data, uint64_t size, ItemsMet* met, TagTexts* texts) {
     const unsigned char* type = WindowFetch(window, data, 4);
     if (size < 4 || type == nullptr || std::memcmp(type, "INFO", 4) != 0) return;
     ChunkWalk walk = {window, false, data + 4, data + size};
     char id[4];
     uint64_t item, item_size;
     while (NextChunk(&walk, id, &item, &item_size)) {
-        if (std::memcmp(id, "IART", 4) == 0 && texts->artist.count == 0) {
-            ReadChunkText(window, item, item_size, &texts->artist);
-        } else if (std::memcmp(id, "INAM", 4) == 0 && texts->title.count == 0) {
-            ReadChunkText(window, item, item_size, &texts->title);
+        if (std::memcmp(id, "IART", 4) == 0) {
+            ReadFirstItem(window, item, item_size, &met->artist, &texts->artist);
+        } else if (std::memcmp(id, "INAM", 4) == 0) {
+            ReadFirstItem(window, item, item_size, &met->title, &texts->title);
         }
     }
 }
@@ -74,6 +88,7 @@ bool ReadRiffTexts(TagWindow* window, uint64_t start, TagTexts* texts) {
     ChunkWalk walk = {window, aiff, start + 12, end};
     TagTexts own;
     ClearTagTexts(&own);
+    ItemsMet met = {false, false};
     char id[4];
     uint64_t data, size;
     while (NextChunk(&walk, id, &data, &size)) {
@@ -83,11 +98,11 @@ bool ReadRiffTexts(TagWindow* window, uint64_t start, TagTexts* texts) {
             ReadId3v2Texts(tag, texts);
             if (HasTagText(*texts)) return true;
         } else if (!aiff && std::memcmp(id, "LIST", 4) == 0) {
-            ReadInfoList(window, data, size, &own);
-        } else if (aiff && std::memcmp(id, "AUTH", 4) == 0 && own.artist.count == 0) {
-            ReadChunkText(window, data, size, &own.artist);
-        } else if (aiff && std::memcmp(id, "NAME", 4) == 0 && own.title.count == 0) {
-            ReadChunkText(window, data, size, &own.title);
+            ReadInfoList(window, data, size, &met, &own);
+        } else if (aiff && std::memcmp(id, "AUTH", 4) == 0) {
+            ReadFirstItem(window, data, size, &met.artist, &own.artist);
+        } else if (aiff && std::memcmp(id, "NAME", 4) == 0) {
+            ReadFirstItem(window, data, size, &met.title, &own.title);
         }
     }
     *texts = own;

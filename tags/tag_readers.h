@@ -51,11 +51,13 @@ TagFile PartOfFile(TagFilePart* part, uint64_t offset, uint64_t size);
 // A run of bytes read in order: a FLAC block lies in one piece, an Ogg
 // packet is spread over pages. `read` takes exactly `size` (at most
 // kWindowSize) bytes, `skip` steps over them; false when the run ends first
-// or a read fails.
+// or a read fails. `holds` tells, without moving on, whether `size` more
+// bytes lie within the run (false too when that cannot be read).
 struct ByteRun {
     void* context;
     bool (*read)(void* context, unsigned char* out, size_t size);
     bool (*skip)(void* context, uint64_t size);
+    bool (*holds)(void* context, uint64_t size);
 };
 
 // The first ARTIST= and TITLE= comments (the name in any ASCII letter

@@ -204,6 +204,7 @@ void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decid
 bool ReadRunText(const ByteRun& run, uint64_t size, TextEncoding encoding, TagText* text) {
     text->count = 0;
     text->code_page = false;
+    if (!run.holds(run.context, size)) return false;  // a value past its block or packet is no value
     CursorSource source = {&run, size, false, {}};
     Cursor cursor = {nullptr, nullptr, false, false, &source};
     Decode(&cursor, encoding, text);

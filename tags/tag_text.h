@@ -54,8 +54,9 @@ enum class TextEncoding { Latin1, Utf8, Utf16Le, Utf16Be, Utf8OrCodePage };
 // not use up the field. Each replaces what `text` held.
 //
 // `size` bytes from a run (an Ogg packet, a FLAC block): reads what the
-// field needs, then skips the rest; false when the run ends first or a
-// read fails (what was decoded stands). Utf8OrCodePage is not taken here.
+// field needs, then skips the rest; false when the run ends first (then
+// nothing is decoded: a value past its run is no value) or a read fails
+// (what was decoded stands). Utf8OrCodePage is not taken here.
 bool ReadRunText(const ByteRun& run, uint64_t size, TextEncoding encoding, TagText* text);
 
 // `size` bytes of the file at `offset`, through the window, within the

@@ -81,6 +81,11 @@ bool FileRunSkip(void* context, uint64_t size) {
     return true;
 }
 
+bool FileRunHolds(void* context, uint64_t size) {
+    const auto* run = static_cast<const FileRun*>(context);
+    return size <= run->end - run->position;
+}
+
 }  // namespace
 
 TagFile PartOfFile(TagFilePart* part, uint64_t offset, uint64_t size) {
@@ -89,5 +94,5 @@ TagFile PartOfFile(TagFilePart* part, uint64_t offset, uint64_t size) {
 }
 
 ByteRun FileByteRun(FileRun* run) {
-    return ByteRun{run, FileRunRead, FileRunSkip};
+    return ByteRun{run, FileRunRead, FileRunSkip, FileRunHolds};
 }

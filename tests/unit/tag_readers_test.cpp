@@ -63,6 +63,7 @@ std::string Repeat(const std::string& unit, size_t count) {
 
 const std::string kGrin = "\xF0\x9F\x98\x80";  // U+1F600, four bytes of UTF-8
 const std::string kWord = "\xE8\xAA\x9E";       // U+8A9E, three bytes
+const std::string kMiddle = "\xE4\xB8\xAD";     // U+4E2D, three bytes
 
 struct ReaderCase {
     const char* name;
@@ -279,6 +280,64 @@ const std::vector<ReaderCase> kReaderCases = {
      std::string("ID3\x03\x00\x00\x00\x00\x00\x80", 10) + Frame23("TIT2", Latin1("Song")) + Audio(200), {"", ""}},
     {"WAV C0 and C1 lead bytes are never UTF-8", Wav(WavFormat() + InfoList("\xC1\xA9", "Song")),
      {"\xC1\xA9", "Song"}},
+
+    // A field is its first value; a value that runs past its container is
+    // no value (what came before it stands), however long it is.
+    {"FLAC a long comment one byte past its block", [] {
+         std::string comments = VorbisComments({"ARTIST=Band", "TITLE=" + std::string(201, ' ') + Repeat(kMiddle, 200)});
+         comments.replace(comments.size() - 811, 4, LittleEndian(808, 4));  // the title's length, one too large
+         return Flac(FlacStreamInfo() + FlacBlock(4, comments, true)) + Audio(1094);
+     }(),
+     {"Band", ""}},
+    {"Ogg a long comment one byte past its packet, over pages", [] {
+         std::string comments = VorbisComments({"ARTIST=Band", "TITLE=" + Repeat(kMiddle, 300)});
+         comments.replace(comments.size() - 910, 4, LittleEndian(907, 4));
+         return OggStream({VorbisIdentification(), "\x03vorbis" + comments, Audio(300)}, 0x1234, 2);
+     }(),
+     {"Band", ""}},
+    {"APEv2 a long value one byte past the tag", [] {
+         std::string title = ApeItem("Title", Repeat(kMiddle, 300));
+         title.replace(0, 4, LittleEndian(901, 4));
+         return Audio(100) + ApeTag({ApeItem("Artist", "Band"), title});
+     }(),
+     {"Band", ""}},
+    {"M4A a long value's data box one byte past its item", [] {
+         std::string title = Mp4Item("\xA9" "nam", 1, Repeat(kMiddle, 300));
+         title.replace(8, 4, BigEndian(8 + 8 + 900 + 1, 4));
+         return M4a(Mp4Item("\xA9" "ART", 1, "Band") + title);
+     }(),
+     {"Band", ""}},
+    {"WMA a long author one byte past the object", [] {
+         std::string file = Wma(Utf16Le(u"Song"), Utf16Le(std::u16string(300, u'\u4E2D')));
+         size_t content = file.find(std::string(kAsfContentGuid, 16));
+         file.replace(content + 26, 2, LittleEndian(603, 2));
+         return file;
+     }(),
+     {"", ""}},
+    {"WAV a long INFO item one byte past its list", [] {
+         std::string item = Chunk("INAM", Repeat(kMiddle, 300));
+         item.replace(4, 4, LittleEndian(901, 4));
+         return Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", std::string("Band") + '\0') + item));
+     }(),
+     {"Band", ""}},
+    {"ID3v2.4 a plain frame size before padding lands on the padding",
+     Tag(4, 0, Frame24("TIT2", Text(3, "T" + std::string(128, 'x')), 0, true) + std::string(10, '\0')),
+     {"", "T" + std::string(127, 'x')}},
+    {"ID3v2.4 a plain frame size ending exactly at the tag's end",
+     Tag(4, 0, Frame24("TIT2", Text(3, "T" + std::string(128, 'x')), 0, true)) + Audio(100),
+     {"", "T" + std::string(127, 'x')}},
+    {"ID3v2.4 a syncsafe size before padding with a nonzero byte at its end", [] {
+         // 00 00 01 00: syncsafe 128 lands on padding; plain 256 would too, the syncsafe reading wins.
+         std::string frame = Frame24("TIT2", Text(3, "Song") + std::string(123, '\0'));
+         return Tag(4, 0, frame + std::string(200, '\0')) + Audio(100);
+     }(),
+     {"", "Song"}},
+    {"WAV INFO an empty first IART leaves the artist absent",
+     Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", "") + Chunk("IART", std::string("Second") + '\0') +
+                                        Chunk("INAM", std::string("Song") + '\0'))),
+     {"", "Song"}},
+    {"AIFF an all-blank first NAME leaves the title absent",
+     Aiff(Chunk("AUTH", "Band", true) + Chunk("NAME", "    ", true) + Chunk("NAME", "Second", true)), {"Band", ""}},
 
     // The budget counts bytes as well as calls: a whole-tag-unsynchronised
     // tag without texts that ends 100 bytes short of 1 MiB leaves no room
