@@ -31,12 +31,13 @@ constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 constexpr char kUsage[] =
     "usage: standin_player [--folder DIR] [--track PATH]... [--playlist FILE]... [--length N]\n"
     "         [--position N] [--status S] [--m3u write|keep|none] [--log FILE]\n"
-    "         [--ready-event NAME] [--hang-after K] [--exit-after K] [--fixed-status]\n"
+    "         [--ready-event NAME] [--hang-after K] [--exit-after K] [--fixed-status] [--not-running]\n"
     "         [--generation 1.0|2.90|5.11] [--settings-folder DIR] [--playlist-folder DIR]\n"
     "         [--settings-folder-text TEXT] [--playlist-folder-text TEXT]\n"
     "         [--settings-folder-at PLACE] [--playlist-folder-at PLACE]\n"
     "           PLACE: heap (default), high (above 2 GiB), page-end (the zero is the last byte\n"
-    "           before an unreadable range), unterminated (no zero before that range), unmapped\n"
+    "           before an unreadable range), unterminated (no zero before that range), unmapped,\n"
+    "           page-cross (the text begins 20 bytes before a page boundary)\n"
     "       standin_player --install [--install-string TEXT] [--install-type sz|expand|dword|binary] [--folder DIR]\n"
     "       standin_player --uninstall\n";
 
@@ -58,7 +59,7 @@ constexpr uint32_t kPaused = 3;
 
 enum class M3uMode { Write, Keep, None };
 enum class Generation { Oldest, Settings, Playlist };  // 1.0, 2.90, 5.11
-enum class Placement { Heap, High, PageEnd, Unterminated, Unmapped };
+enum class Placement { Heap, High, PageEnd, Unterminated, Unmapped, PageCross };
 
 // A folder the player names when asked: where its text lives, and the text.
 struct FolderAnswer {
@@ -79,6 +80,7 @@ std::vector<std::string> g_tracks;
 std::map<size_t, std::string> g_titles;  // titles given in a --playlist file, by index
 bool g_lengthGiven = false;
 bool g_fixedStatus = false;  // play, pause and stop leave the status as set
+bool g_notRunning = false;   // answers 0 to the running (version) query, all else as usual
 uint32_t g_length = 0;
 uint32_t g_position = 0;
 uint32_t g_status = kStopped;
@@ -242,7 +244,7 @@ void WritePlaylistFile() {
 LRESULT AnswerQuery(WPARAM wparam, LPARAM lparam) {
     switch (lparam) {
     case kIpcGetVersion:
-        return kVersion;
+        return g_notRunning ? 0 : kVersion;
     case kIpcGetStatus:
         return g_status;
     case kIpcWritePlaylist:
@@ -519,6 +521,15 @@ bool PlaceAnswer(FolderAnswer* answer, const char* name) {
         answer->address = reinterpret_cast<uintptr_t>(start);
         return true;
     }
+    case Placement::PageCross: {
+        // Two readable pages; the text crosses from the first into the second.
+        char* block = static_cast<char*>(VirtualAlloc(nullptr, kBlockSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        const size_t start = 4096 - 20;
+        if (block == nullptr || start + bytes.size() > kBlockSize) return fail("no block");
+        std::memcpy(block + start, bytes.data(), bytes.size());
+        answer->address = reinterpret_cast<uintptr_t>(block + start);
+        return true;
+    }
     case Placement::Unmapped: {
         const uintptr_t edge = FindUnreadableEdge(nullptr);
         if (edge == 0 || !Unreadable(edge + 0x100)) return fail("no unreadable address");
@@ -542,7 +553,8 @@ bool ParsePlacement(const std::string& text, Placement* placement) {
                                                             {"high", Placement::High},
                                                             {"page-end", Placement::PageEnd},
                                                             {"unterminated", Placement::Unterminated},
-                                                            {"unmapped", Placement::Unmapped}};
+                                                            {"unmapped", Placement::Unmapped},
+                                                            {"page-cross", Placement::PageCross}};
     auto found = kNames.find(text);
     if (found == kNames.end()) return false;
     *placement = found->second;
@@ -624,6 +636,10 @@ int main(int argc, char** argv) {
         }
         if (option == "--fixed-status") {
             g_fixedStatus = true;
+            continue;
+        }
+        if (option == "--not-running") {
+            g_notRunning = true;
             continue;
         }
         if (i + 1 >= argc) return UsageError("missing value or unknown option: " + option);

@@ -19,7 +19,7 @@ namespace {
 
 // The playlists a menu can show: each entry's path is its caption (no such
 // file, so no tag).
-enum class Source { Real, Stale, SettingsOld };
+enum class Source { Real, Stale, SettingsOld, None };  // None: no file read, empty captions
 
 const std::vector<std::string> kReal = {"C:\\music\\real one.mp3", "C:\\music\\real two.mp3",
                                         "C:\\music\\real three.mp3"};
@@ -63,6 +63,26 @@ struct Bench {
     bool ok = false;
 };
 
+// A folder of exactly `length` characters with its trailing backslash,
+// made in the bench's folder by its long form ("\\?\"), past the 248
+// characters a plain name may have; removed with the bench's folder.
+std::wstring LongForm(const std::string& folder) {
+    std::wstring wide = L"\\\\?\\";
+    for (char c : folder) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+std::string MakeLongFolder(const std::string& base, size_t length) {
+    std::string folder = base + std::string(length - base.size() - 1, 'f');
+    CreateDirectoryW(LongForm(folder).c_str(), nullptr);
+    return folder + "\\";
+}
+
+bool FolderExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 struct Row {
     const char* name;
     bool installed;      // the uninstall entry is written (not a portable player)
@@ -70,6 +90,7 @@ struct Row {
     Source expected;
     bool named;          // the folder read came from the player (no registry read)
     bool asks_settings;  // the playlist folder's answer did not count: 335 is asked
+    bool running = true; // the player answers the running query (else it is asked nothing more)
 };
 
 std::string Captions(const std::vector<std::string>& log, size_t* items) {
@@ -127,7 +148,7 @@ void RunRows(Bench& b, const std::vector<Row>& rows) {
         // Asked once per menu: the playlist folder, then the settings folder
         // only when the first answer did not count.
         std::vector<std::string> messages = player.Messages();
-        EXPECT_EQ(Count(messages, "send WM_USER 0 337"), 1);
+        EXPECT_EQ(Count(messages, "send WM_USER 0 337"), row.running ? 1 : 0);
         EXPECT_EQ(Count(messages, "send WM_USER 0 335"), row.asks_settings ? 1 : 0);
         // The uninstall entry is looked up per entry only when it is the source.
         if (row.named) {
@@ -148,6 +169,8 @@ TEST(PlaylistFolder, EachGenerationGivesItsRealPlaylist) {
     ASSERT_TRUE(b.ok);
     const std::string settings = " --settings-folder \"" + NoSlash(b.settings) + "\"";
     const std::string playlists = " --playlist-folder \"" + NoSlash(b.playlists) + "\"";
+    const std::string long249 = MakeLongFolder(b.dir.path, 249);
+    ASSERT_TRUE(FolderExists(long249)) << long249;
     const std::vector<Row> rows = {
         // The oldest writes into its installation folder and names none.
         {"1.0", true, "--generation 1.0", Source::Real, false, true},
@@ -170,8 +193,43 @@ TEST(PlaylistFolder, EachGenerationGivesItsRealPlaylist) {
         {"5.11 trailing backslash", true,
          "--generation 5.11" + settings + playlists + " --playlist-folder-text \"" + b.playlists + "\\\"",
          Source::Real, true, false},
+        // Read in two pieces: its length counts from the text's start.
+        {"5.11 a text that begins 20 bytes before a page boundary", true,
+         "--generation 5.11" + settings + playlists + " --playlist-folder-at page-cross", Source::Real, true, false},
+        // With its backslash the folder is 249 characters and its winamp.m3u
+        // 259: a second backslash would make the file's name too long.
+        {"5.11 a folder of 249 characters ending in a backslash", true,
+         "--generation 5.11" + settings + " --playlist-folder \"" + NoSlash(long249) + "\" --playlist-folder-text \"" +
+             long249 + "\\\"",
+         Source::Real, true, false},
     };
     RunRows(b, rows);
+}
+
+// What is read when the player names a folder whose file cannot be read,
+// and when it does not count as running.
+TEST(PlaylistFolder, TheNamedFolderIsTheOnlyPlaceAndOnlyARunningPlayerIsAsked) {
+    Bench b;
+    ASSERT_TRUE(b.ok);
+    const std::string settings = " --settings-folder \"" + NoSlash(b.settings) + "\"";
+    const std::string playlists = " --playlist-folder \"" + NoSlash(b.playlists) + "\"";
+    const std::string long259 = MakeLongFolder(b.dir.path, 259);
+    ASSERT_TRUE(FolderExists(long259)) << long259;
+    Row not_running = {"a player that answers 0 to the running query is asked no folder", true,
+                       "--not-running --generation 5.11" + settings + playlists, Source::Stale, false, false};
+    not_running.running = false;
+    const std::vector<Row> rows = {
+        // No file in the folder it names: the installation folder's old one is not read.
+        {"5.11 naming its folder and writing no file there", true, "--m3u none --generation 5.11" + settings + playlists,
+         Source::None, true, false},
+        // The zero is the 260th byte: the folder counts, its winamp.m3u's name is too long.
+        {"5.11 a folder of 259 characters with its backslash", true,
+         "--generation 5.11" + settings + playlists + " --playlist-folder-text \"" + long259 + "\\\"", Source::None, true,
+         false},
+        not_running,
+    };
+    RunRows(b, rows);
+    RemoveDirectoryW(LongForm(NoSlash(long259)).c_str());
 }
 
 // A bad answer gives the next source: for a 5.11 player's playlist folder
