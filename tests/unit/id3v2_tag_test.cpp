@@ -221,6 +221,15 @@ TEST(Id3v2Tag, WorkIsBounded) {
          Tag(3, 0x80, Frame23("TPE1", Latin1("Band")) + Frame23("APIC", std::string(1100 * 1024, 'p')) +
                           Frame23("TIT2", Latin1("Song"))),
          {"Band", ""}},
+        // Past its first 4 KiB the tag is read in pieces; one read of all the
+        // rest would not fit in the budget.
+        {"a whole-tag-unsynchronised tag of 1,048,577 bytes, its title after the first 4 KiB",
+         [] {
+             const std::string texts = Frame23("TPE1", Latin1("Band")) + Frame23("PRIV", std::string(5000, 'p')) +
+                                       Frame23("TIT2", Latin1("Song"));
+             return Tag(3, 0x80, texts + Frame23("APIC", std::string(1048577 - 10 - texts.size() - 10, 'p')));
+         }(),
+         {"Band", "Song"}},
         {"a whole-tag-unsynchronised tag under 1 MiB is read whole",
          Tag(3, 0x80, Frame23("APIC", std::string(900 * 1024, 'p')) + Frame23("TIT2", Latin1("Song"))), {"", "Song"}},
         {"thousands of frames before the title", Tag(3, 0, many_frames + Frame23("TIT2", Latin1("Song"))), {"", ""}},

@@ -339,6 +339,22 @@ const std::vector<ReaderCase> kReaderCases = {
     {"AIFF an all-blank first NAME leaves the title absent",
      Aiff(Chunk("AUTH", "Band", true) + Chunk("NAME", "    ", true) + Chunk("NAME", "Second", true)), {"Band", ""}},
 
+    // RIFF and AIFF text is UTF-8 only when the value, up to its zero, is
+    // UTF-8 throughout: a sequence cut by the value's end, or an encoded
+    // surrogate, makes it code page text; bytes past the zero do not count.
+    {"AIFF a value ending inside a UTF-8 sequence is code page text", Aiff(Chunk("NAME", "Caf\xC3", true)),
+     {"", "Caf\xC3"}},
+    // (100 characters of UTF-8; as code page text 128 bytes of it.)
+    {"WAV INFO bytes past the value's zero are not judged",
+     Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("INAM", Repeat("\xC3\xA9", 100) + std::string("\0\xFF", 2)))),
+     {"", Repeat("\xC3\xA9", 100)}},
+    {"WAV INFO an encoded surrogate is no UTF-8",
+     Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("INAM", std::string("\xED\xA0\x80\0", 4)))),
+     {"", "\xED\xA0\x80"}},
+    // The rest of a value past its 128 characters is stepped over.
+    {"FLAC the field after a 600-character artist", FlacWithComments({"ARTIST=" + std::string(600, 'A'), "TITLE=Song"}),
+     {std::string(128, 'A'), "Song"}},
+
     // The budget counts bytes as well as calls: a whole-tag-unsynchronised
     // tag without texts that ends 100 bytes short of 1 MiB leaves no room
     // for the FLAC after it, and no read asks past 1 MiB in all (a failed
@@ -459,6 +475,59 @@ TEST(TagReaders, AFailedReadEndsTheSourceAndTheNextIsTried) {
                     << "read " << failing << ": " << field.first;
             }
         }
+    }
+}
+
+// A read that fails while a value is read: what the field shows of what
+// came. The reads are counted from the file's first.
+TEST(TagReaders, AFailedReadInsideAValue) {
+    struct FailCase {
+        const char* name;
+        std::string file;
+        int failing_read;
+        Texts expected;
+    };
+    const std::string e_acute = "\xC3\xA9";
+    const std::vector<FailCase> cases = {
+        // The judgement ends at the failed read: what was read is UTF-8.
+        {"WAV INFO 2,100 x UTF-8 \"\xC3\xA9\", the value's second piece failing",
+         Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", Repeat(e_acute, 2100) + '\0'))), 2,
+         {Repeat(e_acute, 128), ""}},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file{c.file};
+        file.failing_read = c.failing_read;
+        EXPECT_EQ(ReadAll(file), c.expected);
+    }
+}
+
+// The ID3v1 trailer of a file whose tags give no text: taken from the bytes
+// the look for an APEv2 footer read only when they hold the file's end, and
+// read outside the budget, so a file that spent it still has its trailer.
+TEST(TagReaders, TheTrailerOfAFileWithoutTexts) {
+    struct TrailerCase {
+        const char* name;
+        std::string file;
+    };
+    std::string padded = "fLaC" + FlacStreamInfo();
+    for (int i = 0; i < 40; ++i) padded += FlacBlock(1, std::string(5000, '\0'), i == 39);
+    const std::vector<TrailerCase> cases = {
+        {"APEv2 holding only a 6,000-byte Album item, before the trailer",
+         Audio(100) + ApeTag({ApeItem("Album", std::string(6000, 'a'))}) + Trailer("Song", "Band")},
+        {"FLAC with 40 padding blocks of 5,000 bytes: the budget spent",
+         padded + Audio(100) + Trailer("Song", "Band")},
+    };
+    for (const TrailerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file{c.file};
+        TagTexts texts;
+        TrackTag trailer;
+        ReadFileTags(file.View(), &texts, &trailer);
+        EXPECT_EQ((Texts{Utf8(texts.artist), Utf8(texts.title)}), (Texts{"", ""}));
+        EXPECT_EQ(std::string(trailer.Title, 4), "Song");
+        EXPECT_EQ(std::string(trailer.Artist, 4), "Band");
+        EXPECT_LE(file.reads, kTagReadCalls + 1);
     }
 }
 

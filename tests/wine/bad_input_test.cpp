@@ -259,10 +259,10 @@ Scenario CaptionsRow(const Library& lib, const std::string& path) {
     return s;
 }
 
-// Only the last three bytes of the file's size would be read where the size
-// is cut to 32 bits: a decoy tag waits there.
-Scenario HugeTrackRow(const Library& lib) {
-    const LONGLONG size = (4LL << 30) + 1000;
+// Only the last bytes of the file's size would be read where the size or an
+// offset is cut to 32 bits: a decoy tag waits there. With Captions=1 the
+// trailer comes from the read of the file's last 4 KiB.
+Scenario HugeTrackRow(const Library& lib, LONGLONG size, bool best_tag) {
     Scenario s;
     ULARGE_INTEGER free_bytes = {};
     if (!GetDiskFreeSpaceExA(lib.music.c_str(), &free_bytes, nullptr, nullptr) ||
@@ -291,7 +291,9 @@ Scenario HugeTrackRow(const Library& lib) {
         s.skip = "cannot write a file over 4 GiB";
         return s;
     }
-    return TrackRow(path, "BigTail");
+    s = TrackRow(path, best_tag ? "Big - Tail" : "BigTail");
+    if (best_tag) s.ini = "[General]\r\nCaptions=1\r\n";
+    return s;
 }
 
 struct BadInput {
@@ -399,7 +401,8 @@ const BadInput kRows[] = {
          std::string path = lib.Track("short.mp3", bench::TagTrailer("Short", "").substr(0, 127));
          return TrackRow(path, path);
      }},
-    {"TrackOver4GiB", HugeTrackRow},
+    {"TrackOver4GiB", [](const Library& lib) { return HugeTrackRow(lib, (4LL << 30) + 1000, false); }},
+    {"TrackOver4GiBBestTag", [](const Library& lib) { return HugeTrackRow(lib, (4LL << 30) + (1 << 20), true); }},
     {"TrackPathIsAFolder", [](const Library& lib) {
          std::string path = lib.music + "folder.mp3";
          CreateDirectoryA(path.c_str(), nullptr);
