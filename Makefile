@@ -7,6 +7,8 @@
 #   make setup    install what is missing (Debian packages)
 #   make bench    the benchmarks; make bench-ab BASE=<commit>: the playlist menu of
 #                 that commit's DLLs against the work tree's, in turns
+#   make mutants  a mutation pass over the portable core (FILES="a.cpp b.cpp": only
+#                 those); not part of make test
 
 #   V=1 make ...  show every command's output (by default each stage prints
 #                 one line and keeps its output in build/logs/)
@@ -24,7 +26,7 @@ STAGE := scripts/stage.sh
 SUBMAKE := env -u MAKEFLAGS -u MFLAGS $(MAKE) --no-print-directory
 
 .PHONY: all dist setup setup-product product product32 product64 windows windows32 windows64 native test \
-	test-native test-wine test-wine32 test-wine64 run-wine32 run-wine64 prefix32 prefix64 wine-ready check-prefixes demo fuzz bench bench-ab clean
+	test-native test-wine test-wine32 test-wine64 run-wine32 run-wine64 prefix32 prefix64 wine-ready check-prefixes demo fuzz bench bench-ab mutants clean
 
 all: dist
 
@@ -154,6 +156,12 @@ AB_ROUNDS ?= 10
 bench-ab: setup
 	@$(SUBMAKE) windows
 	@scripts/bench-ab.sh "$(BASE)" --rounds $(AB_ROUNDS)
+
+# One small fault at a time in the portable core, each built and tested
+# natively; prints the survivors (docs/testing.md).
+MUTANT_JOBS ?= $(shell echo $$(( $$(nproc) > 1 ? $$(nproc) - 1 : 1 )))
+mutants: setup
+	@scripts/mutants.py --jobs $(MUTANT_JOBS) $(FILES)
 
 clean:
 	rm -rf build dist

@@ -112,6 +112,11 @@ void Decode(Cursor* cursor, TextEncoding encoding, TagText* text) {
 
 }  // namespace
 
+bool IsUtf8Text(const unsigned char* data, size_t size) {
+    Cursor cursor = PlainCursor(data, size);
+    return IsUtf8(&cursor);
+}
+
 void DecodeLatin1(Cursor* cursor, TagText* text) {
     unsigned char b;
     while (NextByte(cursor, &b) && b != 0) {

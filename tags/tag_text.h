@@ -40,6 +40,11 @@ void DecodeUtf8(Cursor* cursor, TagText* text);
 // byte-order mark gives.
 void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decides);
 
+// Whether `size` bytes, up to the first zero byte, are UTF-8 throughout:
+// no invalid or cut sequence, no overlong form, surrogate or code point
+// above U+10FFFF.
+bool IsUtf8Text(const unsigned char* data, size_t size);
+
 // ---- A field read whole ------------------------------------------------------
 
 // How a value's bytes are text. Utf8OrCodePage: UTF-8 when the whole value

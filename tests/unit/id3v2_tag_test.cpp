@@ -46,6 +46,34 @@ const std::vector<TagCase> kTagCases = {
     {"no tag", Audio(300), {"", ""}},
     {"lower-case id3", "id3" + Tag(3, 0, Frame23("TIT2", Latin1("Song"))).substr(3), {"", ""}},
     {"a compressed 2.2 tag", Tag(2, 0x40, Frame22("TT2", Latin1("Song"))), {"", ""}},
+    // Every byte of a 2.2 frame's 24-bit size counts: 01 11 70 is 70,000.
+    {"2.2 a picture of 70,000 bytes before the texts",
+     Tag(2, 0, Frame22("PIC", std::string(70000, 'p')) + Frame22("TP1", Latin1("Band")) + Frame22("TT2", Latin1("Song"))),
+     {"Band", "Song"}},
+    // Frame ids are upper-case letters and digits, Z, 0 and 9 included;
+    // anything else ends the frames.
+    {"frame ids with Z, 0 and 9 before the texts",
+     Tag(3, 0, Frame23("TSIZ", Latin1("1")) + Frame23("XZ09", Latin1("x")) + Frame23("TPE1", Latin1("Band")) +
+                   Frame23("TIT2", Latin1("Song"))),
+     {"Band", "Song"}},
+    {"a frame id with a lower-case first letter ends the frames",
+     Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("tIT2", Latin1("Other")) + Frame23("TIT2", Latin1("Song"))),
+     {"Band", ""}},
+    {"a frame id with a control character last ends the frames",
+     Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("TIT\x01", Latin1("Other")) + Frame23("TIT2", Latin1("Song"))),
+     {"Band", ""}},
+    {"a 2.2 frame id with a control character last ends the frames",
+     Tag(2, 0, Frame22("TP1", Latin1("Band")) + Frame22("TT\x01", Latin1("Other")) + Frame22("TT2", Latin1("Song"))),
+     {"Band", ""}},
+    {"the album artist and a subtitle are not the artist and title",
+     Tag(3, 0, Frame23("TPE2", Latin1("Album Band")) + Frame23("TIT3", Latin1("Subtitle")) +
+                   Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song"))),
+     {"Band", "Song"}},
+    {"frames after the tag's end are not read",
+     Tag(3, 0, Frame23("TPE1", Latin1("Band"))) + Frame23("TIT2", Latin1("Song")) + Audio(100), {"Band", ""}},
+    {"two text frames over 4 KiB",
+     Tag(3, 0, Frame23("TPE1", Latin1(std::string(5000, 'a'))) + Frame23("TIT2", Latin1(std::string(5000, 'b')))),
+     {std::string(128, 'a'), std::string(128, 'b')}},
 
     // Encodings.
     {"ISO-8859-1 high bytes", Tag(3, 0, Frame23("TIT2", Latin1("Caf\xE9"))), {"", "Caf\xC3\xA9"}},
@@ -121,6 +149,14 @@ const std::vector<TagCase> kTagCases = {
     {"2.4 tag flag unsynchronises every frame",
      Tag(4, 0x80, Frame24("TIT2", Unsynchronise(Text(1, Utf16(u"\u00FF", false, true))))), {"", "\xC3\xBF"}},
     {"2.4 data length indicator", Tag(4, 0, Frame24("TIT2", Syncsafe(5) + Text(3, "Song"), 0x01)), {"", "Song"}},
+    // Without the unsynchronisation flag, FF 00 in the data stays.
+    {"2.4 data length indicator, U+00FF in UTF-16",
+     Tag(4, 0, Frame24("TIT2", Syncsafe(7) + Text(1, Utf16(u"\u00FFx", false, true)), 0x01)), {"", "\xC3\xBFx"}},
+    {"a whole-tag-unsynchronised tag cut by the file's end right after FF", [] {
+         std::string file = Tag(3, 0x80, Unsynchronise(Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Text(0, "Song\xFF"))));
+         return file.substr(0, file.size() - 1);  // the zero after the last FF
+     }(),
+     {"Band", "Song\xC3\xBF"}},
     {"2.4 group identifier", Tag(4, 0, Frame24("TIT2", std::string(1, '\x07') + Text(3, "Song"), 0x40)),
      {"", "Song"}},
     {"2.3 group identifier", Tag(3, 0, Frame23("TIT2", std::string(1, '\x07') + Latin1("Song"), 0x20)),

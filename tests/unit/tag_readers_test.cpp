@@ -81,10 +81,35 @@ const std::vector<ReaderCase> kReaderCases = {
      FlacWithComments({"artist=Band", "Title=Song", "ARTIST=Other", "TITLE=Other"}), {"Band", "Song"}},
     {"FLAC UTF-8", FlacWithComments({"TITLE=Caf\xC3\xA9"}), {"", "Caf\xC3\xA9"}},
     {"FLAC a longer name is another field", FlacWithComments({"ARTISTSORT=Other", "TITLE=Song"}), {"", "Song"}},
+    {"FLAC names one letter off, short comments and a bare name are other fields",
+     FlacWithComments({"A=bcd", "ARTIST", "XRTIST=Other", "ARTISX=Other", "ARTISTS=Other", "XITLE=Other",
+                       "TITLEX=Other", "TITL=Other", "ARTIST=Band", "TITLE=Song"}),
+     {"Band", "Song"}},
+    {"FLAC an empty first artist is the artist", FlacWithComments({"ARTIST=", "ARTIST=Other", "TITLE=Song"}),
+     {"", "Song"}},
+    {"FLAC a one-character title is a text", FlacWithComments({"TITLE=X"}) + ApeTag({ApeItem("Title", "Other")}),
+     {"", "X"}, {"", "Other"}},
+    {"FLAC only as many comments as the list counts", [] {
+         std::string list = VorbisComments({"ARTIST=Band"}) + LittleEndian(10, 4) + "TITLE=Late";
+         return Flac(FlacStreamInfo() + FlacBlock(4, list, true)) + Audio(100);
+     }(),
+     {"Band", ""}},
     {"FLAC a 300 KiB picture before the comments is skipped",
      Flac(FlacStreamInfo() + FlacBlock(6, kPicture) + FlacBlock(4, VorbisComments(kBandSong), true)),
      {"Band", "Song"}},
     {"FLAC no comment block", Flac(FlacBlock(0, std::string(34, '\x11'), true)) + Audio(100), {"", ""}},
+    // Blocks of odd types (a seek table, a cue sheet) before the comments
+    // are neither the last block nor comments.
+    {"FLAC a seek table and a cue sheet before the comments",
+     Flac(FlacStreamInfo() + FlacBlock(3, std::string(18, '\x33')) + FlacBlock(5, std::string(40, '\x55')) +
+          FlacBlock(4, VorbisComments(kBandSong)) + FlacBlock(1, std::string(100, '\0'), true)) +
+         Audio(100),
+     {"Band", "Song"}},
+    // Every byte of a syncsafe size counts: 01 02 03 04 is 2,130,308 bytes.
+    {"FLAC behind an ID3v2 tag of 2,130,308 bytes without the texts",
+     Tag(3, 0, Frame23("APIC", std::string((1 << 21) + (2 << 14) + (3 << 7) + 4 - 10, 'p'))) +
+         FlacWithComments(kBandSong),
+     {"Band", "Song"}},
     {"FLAC a block size past the file",
      Flac(FlacStreamInfo() + FlacBlock(4, VorbisComments(kBandSong), true, 0xFFFFFF)), {"", ""}},
     {"FLAC a comment length past the block", [] {
@@ -118,6 +143,22 @@ const std::vector<ReaderCase> kReaderCases = {
          size_t second_page = ours.find("OggS", 4);
          return ours.substr(0, second_page) + other + ours.substr(second_page);
      }(),
+     {"Band", "Song"}},
+    {"Ogg behind an ID3v2 tag without the texts", Tag(3, 0, Frame23("TALB", Latin1("Album"))) + OggVorbis(kBandSong),
+     {"Band", "Song"}},
+    {"Ogg an empty page between the header pages", [] {
+         std::string ours = OggVorbis(kBandSong, 1);
+         size_t second_page = ours.find("OggS", 4);
+         std::string empty = std::string("OggS") + '\0' + '\0' + std::string(8, '\0') + LittleEndian(0x1234, 4) +
+                             LittleEndian(7, 4) + std::string(4, '\0') + '\0';
+         return ours.substr(0, second_page) + empty + ours.substr(second_page);
+     }(),
+     {"Band", "Song"}},
+    {"Opus a head of 254 bytes, one lacing value short of 255",
+     OggStream({"OpusHead\x01\xFF" + std::string(244, '\x02'), OpusTags(kBandSong), Audio(300)}), {"Band", "Song"}},
+    {"Ogg FLAC a seek table and a cue sheet packet before the comments",
+     OggStream({"\x7F" "FLAC\x01\x00" + BigEndian(3, 2) + "fLaC" + FlacStreamInfo(), FlacBlock(3, std::string(18, '\x33')),
+                FlacBlock(5, std::string(40, '\x55')), FlacBlock(4, VorbisComments(kBandSong), true), Audio(300)}),
      {"Band", "Song"}},
     {"Ogg an unknown first packet", OggStream({"\x80theora" + std::string(40, '\0'), Audio(300)}), {"", ""}},
     {"Ogg a comment packet cut short by the file's end", [] {
@@ -184,6 +225,16 @@ const std::vector<ReaderCase> kReaderCases = {
     {"WAV a chunk past the file", Wav(WavFormat() + "data" + LittleEndian(0x7FFFFFFF, 4) + InfoList("Band", "Song")),
      {"", ""}},
     {"WAV an odd chunk is padded", Wav(Chunk("junk", "abc") + InfoList("Band", "Song")), {"Band", "Song"}},
+    {"WAV INFO other items before the artist and title",
+     Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("ICRD", std::string("2001") + '\0') +
+                                        Chunk("ICMT", std::string("Comment") + '\0') +
+                                        Chunk("IART", std::string("Band") + '\0') + Chunk("INAM", std::string("Song") + '\0'))),
+     {"Band", "Song"}},
+    {"WAV chunks after the form's end are not read", Wav(WavFormat()) + InfoList("Band", "Song"), {"", ""}},
+    {"AIFF a LIST INFO chunk is no AIFF text",
+     Aiff(Chunk("COMM", std::string(18, '\0'), true) +
+          Chunk("LIST", "INFO" + Chunk("IART", std::string("Band") + '\0'), true)),
+     {"", ""}},
     {"AIFF", Aiff(Chunk("COMM", std::string(18, '\0'), true) + Chunk("NAME", "Song", true) +
                   Chunk("AUTH", "Band", true) + Chunk("SSND", Audio(1001), true)),
      {"Band", "Song"}},
@@ -254,6 +305,8 @@ const std::vector<ReaderCase> kReaderCases = {
          return file + Audio(200);
      }(),
      {"", ""}},
+    {"FLAC after a 2.4 tag without a footer",
+     Tag(4, 0, Frame24("TALB", Text(3, "Album"))) + FlacWithComments(kBandSong), {"Band", "Song"}},
     {"FLAC after a 2.4 tag with a footer, the footer counted",
      Tag(4, 0x10, Frame24("TALB", Text(3, "Album"))) + "3DI" + std::string(7, '\0') + FlacWithComments(kBandSong),
      {"Band", "Song"}},
@@ -322,6 +375,9 @@ const std::vector<ReaderCase> kReaderCases = {
      {"Band", ""}},
     {"ID3v2.4 a plain frame size before padding lands on the padding",
      Tag(4, 0, Frame24("TIT2", Text(3, "T" + std::string(128, 'x')), 0, true) + std::string(10, '\0')),
+     {"", "T" + std::string(127, 'x')}},
+    {"ID3v2.4 a plain frame size before padding, audio after the tag",
+     Tag(4, 0, Frame24("TIT2", Text(3, "T" + std::string(128, 'x')), 0, true) + std::string(10, '\0')) + Audio(100),
      {"", "T" + std::string(127, 'x')}},
     {"ID3v2.4 a plain frame size ending exactly at the tag's end",
      Tag(4, 0, Frame24("TIT2", Text(3, "T" + std::string(128, 'x')), 0, true)) + Audio(100),
@@ -424,6 +480,8 @@ TEST(TagReaders, WhatEachFormatCosts) {
          Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")) + Audio(4000), {"Band", "Song"}, 2},
         {"M4A, moov after 50 MB of media data", Ftyp() + BigEndian(8 + 50000000, 4) + "mdat", 50000000, moov,
          {"Band", "Song"}, 2},
+        {"M4A, moov after a 64-bit media data box of 5 GiB",
+         Ftyp() + BigEndian(1, 4) + "mdat" + BigEndian64(16 + (5ULL << 30)), 5ULL << 30, moov, {"Band", "Song"}, 2},
         {"M4A, moov first, then 50 MB of media data", Ftyp() + moov + BigEndian(8 + 50000000, 4) + "mdat", 50000000, "",
          {"Band", "Song"}, 1},
         {"FLAC, a 5 MB picture before the comments", "fLaC" + FlacStreamInfo() + "\x06" + BigEndian(5000000, 3),
@@ -431,6 +489,11 @@ TEST(TagReaders, WhatEachFormatCosts) {
         {"Ogg Vorbis", OggVorbis(kBandSong), 1000000, "", {"Band", "Song"}, 1},
         {"Opus", OggStream({OpusHead(), OpusTags(kBandSong)}), 1000000, "", {"Band", "Song"}, 1},
         {"WMA", Wma(Utf16Le(u"Song"), Utf16Le(u"Band")), 1000000, "", {"Band", "Song"}, 1},
+        // Sizes of 64 bits in both byte orders: a header object of over 5 GiB.
+        {"WMA, a 5 GiB object in the header before the content description",
+         std::string(kAsfHeaderGuid, 16) + LittleEndian(30 + 24 + (5ULL << 30) + AsfContent(Utf16Le(u"Song"), Utf16Le(u"Band")).size(), 8) +
+             LittleEndian(2, 4) + "\x01\x02" + std::string(kAsfFileGuid, 16) + LittleEndian(24 + (5ULL << 30), 8),
+         5ULL << 30, AsfContent(Utf16Le(u"Song"), Utf16Le(u"Band")), {"Band", "Song"}, 2},
         {"WAV, LIST INFO after 1 MB of audio", "RIFF" + LittleEndian(4 + 24 + 8 + 1000000 + InfoList("Band", "Song").size(), 4) + "WAVE" +
                                                    WavFormat() + "data" + LittleEndian(1000000, 4),
          1000000, InfoList("Band", "Song"), {"Band", "Song"}, 2},
@@ -493,6 +556,9 @@ TEST(TagReaders, AFailedReadInsideAValue) {
         {"WAV INFO 2,100 x UTF-8 \"\xC3\xA9\", the value's second piece failing",
          Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", Repeat(e_acute, 2100) + '\0'))), 2,
          {Repeat(e_acute, 128), ""}},
+        // A failed read inside a comment ends the list: no field after it.
+        {"FLAC 5,000 blanks before the artist, the read after the first window failing",
+         FlacWithComments({"ARTIST=" + std::string(5000, ' ') + "Band", "TITLE=Song"}), 2, {"", ""}},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,6 +583,7 @@ TEST(TagReaders, TheTrailerOfAFileWithoutTexts) {
          Audio(100) + ApeTag({ApeItem("Album", std::string(6000, 'a'))}) + Trailer("Song", "Band")},
         {"FLAC with 40 padding blocks of 5,000 bytes: the budget spent",
          padded + Audio(100) + Trailer("Song", "Band")},
+        {"a file of exactly 128 bytes, only a trailer", Trailer("Song", "Band")},
     };
     for (const TrailerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,6 +595,58 @@ TEST(TagReaders, TheTrailerOfAFileWithoutTexts) {
         EXPECT_EQ(std::string(trailer.Title, 4), "Song");
         EXPECT_EQ(std::string(trailer.Artist, 4), "Band");
         EXPECT_LE(file.reads, kTagReadCalls + 1);
+    }
+    // The trailer's own read failing: no trailer.
+    MemoryFile file{padded + Audio(100) + Trailer("Song", "Band")};
+    file.failing_read = kTagReadCalls + 1;
+    TagTexts texts;
+    TrackTag trailer;
+    ReadFileTags(file.View(), &texts, &trailer);
+    EXPECT_EQ(file.reads, kTagReadCalls + 1);
+    EXPECT_EQ(std::string(trailer.TagId, 3), std::string("NO\0", 3));
+}
+
+// A signature one byte off is no signature: each file below reads as its
+// format, and with the last byte of any one of its marks changed it gives
+// nothing (or, where the mark is a field's name, not that field).
+TEST(TagReaders, ASignatureOneByteOffIsNotRead) {
+    struct Marked {
+        const char* name;
+        std::string file;
+        std::vector<std::string> marks;  // each found once in the file
+    };
+    const std::vector<Marked> files = {
+        {"WAV", Wav(WavFormat() + InfoList("Band", "Song")), {"RIFF", "WAVE", "LIST", "INFO", "IART", "INAM"}},
+        {"WAV with an ID3 chunk", Wav(WavFormat() + Chunk("id3 ", Tag(3, 0, Frame23("TIT2", Latin1("Song"))))),
+         {"id3 ", "ID3\x03"}},
+        {"AIFF", Aiff(Chunk("AUTH", "Band", true) + Chunk("NAME", "Song", true)), {"FORM", "AIFF", "AUTH", "NAME"}},
+        {"AIFC", Aiff(Chunk("AUTH", "Band", true), "AIFC"), {"AIFC"}},
+        {"AIFF with an ID3 chunk", Aiff(Chunk("ID3 ", Tag(3, 0, Frame23("TIT2", Latin1("Song"))), true)), {"ID3 "}},
+        {"FLAC", FlacWithComments(kBandSong), {"fLaC"}},
+        {"Ogg Vorbis", OggVorbis(kBandSong), {"OggS", "\x01vorbis", "\x03vorbis"}},
+        {"Opus", OggStream({OpusHead(), OpusTags(kBandSong), Audio(300)}), {"OpusHead", "OpusTags"}},
+        {"Ogg FLAC", OggStream({"\x7F" "FLAC\x01\x00" + BigEndian(1, 2) + "fLaC" + FlacStreamInfo(),
+                                FlacBlock(4, VorbisComments(kBandSong), true), Audio(300)}),
+         {"\x7F" "FLAC"}},
+        {"M4A", M4a(kMp4BandSong), {"ftyp", "moov", "udta", "meta", "ilst", "\xA9" "ART", "\xA9" "nam"}},
+        {"WMA", Wma(Utf16Le(u"Song"), Utf16Le(u"Band")), {std::string(kAsfHeaderGuid, 16), std::string(kAsfContentGuid, 16)}},
+        {"APEv2", Audio(100) + ApeTag({ApeItem("Artist", "Band"), ApeItem("Title", "Song")}), {"APETAGEX"}},
+    };
+    for (const Marked& m : files) {
+        SCOPED_TRACE(m.name);
+        const Texts whole = ReadAll(m.file);
+        EXPECT_TRUE(!whole.artist.empty() || !whole.title.empty());
+        for (const std::string& mark : m.marks) {
+            SCOPED_TRACE(testing::PrintToString(mark));
+            const size_t at = m.file.find(mark);
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_EQ(m.file.find(mark, at + 1), std::string::npos);
+            std::string changed = m.file;
+            changed[at + mark.size() - 1] ^= 0x20;
+            const Texts texts = ReadAll(changed);
+            EXPECT_TRUE(texts.artist.empty() || texts.title.empty()) << texts;
+            EXPECT_FALSE(texts == whole) << texts;
+        }
     }
 }
 
