@@ -31,6 +31,28 @@ bool IsAbsoluteFolderPath(const char* text, size_t length);
 // `page_size` is a power of two.
 size_t PlayerTextPiece(uint64_t address, size_t wanted, size_t page_size);
 
+// ---- Playlist entries as track names --------------------------------------
+
+// What an entry names, by its first characters ("/" counts as "\"):
+// Absolute "X:\..." or "\\server\share\..."; DriveRelative "X:name";
+// Url letters then "://"; Rooted "\..." (the playlist folder's drive or
+// share); Relative anything else (the playlist folder).
+enum class EntryForm { Absolute, DriveRelative, Url, Rooted, Relative };
+EntryForm ClassifyEntry(const char16_t* entry, size_t length);
+
+constexpr size_t kEntryLeftAsItIs = 0;
+constexpr size_t kEntryPathTooLong = static_cast<size_t>(-1);
+
+// A Rooted or Relative entry joined to the absolute folder the playlist
+// was read from (with or without its trailing backslash): into `out`, at
+// most `room` units, backslashes between the names, "." and ".." of the
+// entry and the folder collapsed (".." never goes above the root). Gives
+// the joined length; kEntryLeftAsItIs for an entry of another form or a
+// folder that is not absolute (empty: none known); kEntryPathTooLong when
+// the joined path does not fit. No zero is written.
+size_t ResolveEntryPath(const char16_t* folder, size_t folder_length, const char16_t* entry, size_t entry_length,
+                        char16_t* out, size_t room);
+
 // ---- Playlist lines -------------------------------------------------------
 
 // Finds entry n (counted from 1) in a playlist fed to it block by block.

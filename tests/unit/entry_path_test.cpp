@@ -1,0 +1,105 @@
+// A playlist entry as the track it names: which entries are left as they
+// are, and how a relative one is joined to the playlist's folder.
+#include "WinAmpControl/WinAmpControl_core.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string Resolve(const std::u16string& folder, const std::u16string& entry, size_t room = 259) {
+    std::u16string out(room + 8, u'#');
+    const size_t length = ResolveEntryPath(folder.data(), folder.size(), entry.data(), entry.size(), &out[0], room);
+    EXPECT_EQ(out[room], u'#') << "wrote past its room";
+    if (length == kEntryLeftAsItIs) return u"(as it is)";
+    if (length == kEntryPathTooLong) return u"(too long)";
+    return out.substr(0, length);
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+TEST(EntryPath, EachFormIsLeftOrJoined) {
+    struct Case {
+        const char* name;
+        std::u16string folder, entry, expected;
+    };
+    const std::u16string music = u"C:\\Users\\me\\Music\\";
+    const std::vector<Case> cases = {
+        // Left exactly as they are.
+        {"a drive and a backslash", music, u"D:\\x.mp3", u"(as it is)"},
+        {"a drive and a slash", music, u"d:/x.mp3", u"(as it is)"},
+        {"a share", music, u"\\\\server\\share\\x.mp3", u"(as it is)"},
+        {"a drive without a backslash", music, u"D:x.mp3", u"(as it is)"},
+        {"a URL", music, u"http://radio.example/stream", u"(as it is)"},
+        {"a file URL", music, u"file:///C:/x.mp3", u"(as it is)"},
+        {"no folder known", u"", u"x.mp3", u"(as it is)"},
+        {"a folder that is not absolute", u"Music\\", u"x.mp3", u"(as it is)"},
+        // Against the folder.
+        {"a bare name", music, u"x.mp3", u"C:\\Users\\me\\Music\\x.mp3"},
+        {"a name in a subfolder", music, u"Rock\\x.mp3", u"C:\\Users\\me\\Music\\Rock\\x.mp3"},
+        {"slashes as separators", music, u"Rock/Live/x.mp3", u"C:\\Users\\me\\Music\\Rock\\Live\\x.mp3"},
+        {"dot", music, u".\\x.mp3", u"C:\\Users\\me\\Music\\x.mp3"},
+        {"dot dot", music, u"..\\Other\\x.mp3", u"C:\\Users\\me\\Other\\x.mp3"},
+        {"dot dot in the middle", music, u"a\\..\\b\\.\\x.mp3", u"C:\\Users\\me\\Music\\b\\x.mp3"},
+        {"dot dot past the root", music, u"..\\..\\..\\..\\..\\x.mp3", u"C:\\x.mp3"},
+        {"doubled separators", music, u"a\\\\b//x.mp3", u"C:\\Users\\me\\Music\\a\\b\\x.mp3"},
+        {"a folder without its trailing backslash", u"C:\\Music", u"x.mp3", u"C:\\Music\\x.mp3"},
+        {"the drive's own folder", u"C:\\", u"x.mp3", u"C:\\x.mp3"},
+        {"a dot dot in the folder", u"C:\\a\\..\\Music\\", u"x.mp3", u"C:\\Music\\x.mp3"},
+        {"a name that begins with a dot", music, u"..x.mp3", u"C:\\Users\\me\\Music\\..x.mp3"},
+        {"a name with a colon later", music, u"ab:c.mp3", u"C:\\Users\\me\\Music\\ab:c.mp3"},
+        {"letters, a colon, one slash", music, u"http:/x", u"C:\\Users\\me\\Music\\http:\\x"},
+        // Against the folder's drive or share.
+        {"a backslash first: the drive", music, u"\\Music\\x.mp3", u"C:\\Music\\x.mp3"},
+        {"a slash first: the drive", music, u"/x.mp3", u"C:\\x.mp3"},
+        {"a backslash first: the share", u"\\\\nas\\media\\lists\\", u"\\Music\\x.mp3", u"\\\\nas\\media\\Music\\x.mp3"},
+        {"relative on a share", u"\\\\nas\\media\\lists\\", u"..\\..\\..\\x.mp3", u"\\\\nas\\media\\x.mp3"},
+        // Names in any script are units like any other.
+        {"Cyrillic and CJK", music, u"\u041C\u0443\u0437\u044B\u043A\u0430\\\u8868.mp3",
+         u"C:\\Users\\me\\Music\\\u041C\u0443\u0437\u044B\u043A\u0430\\\u8868.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Narrow(Resolve(c.folder, c.entry)), Narrow(c.expected));
+        EXPECT_EQ(Resolve(c.folder, c.entry), c.expected);
+    }
+}
+
+// The joined path keeps the path limit: 259 units fit, 260 do not.
+TEST(EntryPath, TheJoinedPathFitsItsRoomOrIsTooLong) {
+    const std::u16string folder = u"C:\\lists\\";  // "C:\lists\" then the name: 9 units more
+    const std::u16string fits(259 - 9, u'x');
+    EXPECT_EQ(Resolve(folder, fits), u"C:\\lists\\" + fits);
+    EXPECT_EQ(Resolve(folder, fits + u"y"), u"(too long)");
+    // ".." makes room again only after the name it removes was written.
+    EXPECT_EQ(Resolve(folder, std::u16string(300, u'x') + u"\\..\\y"), u"(too long)");
+}
+
+TEST(EntryPath, TheFormOfAnEntry) {
+    struct Case {
+        std::u16string entry;
+        EntryForm form;
+    };
+    const std::vector<Case> cases = {
+        {u"C:\\x", EntryForm::Absolute},       {u"z:/x", EntryForm::Absolute},
+        {u"\\\\s\\x", EntryForm::Absolute},    {u"//s/x", EntryForm::Absolute},
+        {u"C:x", EntryForm::DriveRelative},    {u"C:", EntryForm::DriveRelative},
+        {u"\\x", EntryForm::Rooted},           {u"/x", EntryForm::Rooted},
+        {u"https://x", EntryForm::Url},        {u"mms://x", EntryForm::Url},
+        {u"1http://x", EntryForm::Relative},   {u"://x", EntryForm::Relative},
+        {u"x", EntryForm::Relative},           {u"", EntryForm::Relative},
+        {u"\u00C9:\\x", EntryForm::Relative},  // no drive letter outside A to Z
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.entry));
+        EXPECT_EQ(ClassifyEntry(c.entry.data(), c.entry.size()), c.form);
+    }
+}
+
+}  // namespace
