@@ -37,6 +37,7 @@ struct PlaylistFolder {
     bool named_by_player = false;
     char path[kPlayerFolderLimit + 1] = {};  // with a trailing backslash
     size_t length = 0;
+    bool utf8 = false;  // the entries come from winamp.m3u8 (ChoosePlaylistFile)
 };
 
 // Asks the running player for its playlist folder, then for its settings
@@ -46,10 +47,23 @@ struct PlaylistFolder {
 // (named_by_player false).
 void AskPlaylistFolder(PlaylistFolder* folder);
 
+// Which file of the folder the entries come from. A Unicode build of the
+// player writes winamp.m3u8 (UTF-8) beside winamp.m3u (the code page, which
+// may lack characters of the names): winamp.m3u8 is taken when it is a file
+// written at most 2 seconds before winamp.m3u, or when winamp.m3u is
+// missing; else winamp.m3u (an older build's, with an earlier Unicode
+// build's winamp.m3u8 left beside it).
+void ChoosePlaylistFile(PlaylistFolder* folder);
+
+// The folder the playlist is read from, as PlaylistFilePath finds it (the
+// player's installation folder looked up when it named none); empty when
+// none is known. Writes at most kPlayerFolderLimit bytes and a zero.
+size_t PlaylistFolderPath(const PlaylistFolder& folder, char (&path)[kPlayerFolderLimit + 1]);
+
 // Entry n (from 1) of winamp.m3u in `folder` (none given: the player's
-// installation folder). On true, *path is the entry as a zero-terminated
-// text from malloc, for the caller to free; on false it is left as the
-// caller had it.
+// installation folder), or of winamp.m3u8 when the folder says so. On true,
+// *path is the entry as a zero-terminated text from malloc, for the caller
+// to free; on false it is left as the caller had it.
 bool ReadPlaylistEntry(int32_t n, char** path);
 bool ReadPlaylistEntry(const PlaylistFolder& folder, int32_t n, char** path);
 
@@ -61,6 +75,37 @@ bool ReadPlaylistEntryAndTitle(const PlaylistFolder& folder, int32_t n, char** p
 
 // Reads the trailer of a track file into *tag; on false *tag is cleared.
 bool ReadTrackTag(const char* path, TrackTag* tag);
+
+// ---- The track an entry names ---------------------------------------------
+
+constexpr size_t kMaxTrackPath = 259;  // longer names count as unopenable
+
+// How the tag readers open an entry's track: by the entry's own bytes in
+// the code page (as the system would take them), or by a UTF-16 name: an
+// entry of winamp.m3u8 that is valid UTF-8, and a relative entry joined to
+// the playlist's folder. `openable` false: the name is too long, or could
+// not be made; the track then counts as a file that cannot be opened.
+struct TrackName {
+    const char* ansi = nullptr;  // the entry, when it is opened as it is
+    bool wide = false;
+    bool openable = true;
+    bool utf8 = false;  // the entry is UTF-8 (its caption is converted)
+    wchar_t wide_path[kMaxTrackPath + 1] = {};
+};
+
+// Names the track of `entry` (a zero-terminated line of the folder's file).
+// Absolute entries, "X:name", URLs and every entry when no folder is known
+// are taken as they are; a relative one is joined to the folder.
+void NameTrack(const PlaylistFolder& folder, const char* entry, TrackName* name);
+
+// Opens a track for reading its tags, as ReadTrackTag does: an existing
+// file only (a folder does not count), shared for reading and writing.
+// INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE OpenTrackFile(const TrackName& name);
+
+// ReadTrackTag over a track opened by OpenTrackFile; closes it.
+bool ReadTrackTagOf(HANDLE file, TrackTag* tag);
+bool ReadTrackTag(const TrackName& name, TrackTag* tag);
 
 
 // True when `path` names an existing file (a folder does not count).

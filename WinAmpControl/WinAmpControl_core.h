@@ -94,6 +94,10 @@ struct PlaylistScan {
     // kTitleLineLimit bytes, CR bytes dropped, in title_line. Without it,
     // comment lines are only stepped over.
     bool want_title = false;
+    // With skip_byte_order_mark (winamp.m3u8), a UTF-8 byte-order mark at
+    // the file's start is no text; mark_matched counts its bytes seen.
+    bool skip_byte_order_mark = false;
+    size_t mark_matched = 3;
     size_t title_line_length = 0;
     size_t comment_length = 0;
     char title_line[kTitleLineLimit];

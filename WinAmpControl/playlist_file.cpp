@@ -7,15 +7,17 @@ namespace {
 
 constexpr size_t kMaxPlaylistPath = 259;  // longer paths count as unopenable
 const char kPlaylistName[] = "winamp.m3u";
+const char kUtf8PlaylistName[] = "winamp.m3u8";
 // 64 KiB a read: under Wine a heap block of 256 KiB comes as fresh pages at
 // every call, which cost more than the reads a larger block saves; the
 // menu reads the file once per item, so this is paid per item.
 constexpr DWORD kReadBlockSize = 64 * 1024;
 
-// The playlist's path in its folder; false when it is longer than a path
-// that can be opened. A folder the player named is taken as it is; else the
-// installation folder is looked up afresh.
-bool PlaylistFilePath(const PlaylistFolder& where, char (&path)[kMaxPlaylistPath + 1]) {
+// The path of the file `name` in the playlist's folder; false when it is
+// longer than a path that can be opened. A folder the player named is taken
+// as it is; else the installation folder is looked up afresh.
+bool FilePathIn(const PlaylistFolder& where, const char* name, size_t name_size,
+                char (&path)[kMaxPlaylistPath + 1]) {
     size_t folder = where.length;
     if (where.named_by_player) {
         if (folder > kMaxPlaylistPath) return false;
@@ -23,10 +25,32 @@ bool PlaylistFilePath(const PlaylistFolder& where, char (&path)[kMaxPlaylistPath
     } else {
         folder = GetPlayerFolder(path, sizeof(path));
     }
-    if (folder + sizeof(kPlaylistName) - 1 > kMaxPlaylistPath) return false;
-    std::memcpy(path + folder, kPlaylistName, sizeof(kPlaylistName));
+    if (folder + name_size - 1 > kMaxPlaylistPath) return false;
+    std::memcpy(path + folder, name, name_size);
     return true;
 }
+
+// The playlist's path: winamp.m3u, or winamp.m3u8 when the folder says so.
+bool PlaylistFilePath(const PlaylistFolder& where, char (&path)[kMaxPlaylistPath + 1]) {
+    return where.utf8 ? FilePathIn(where, kUtf8PlaylistName, sizeof(kUtf8PlaylistName), path)
+                      : FilePathIn(where, kPlaylistName, sizeof(kPlaylistName), path);
+}
+
+// A file's last-write time; false when `path` names no file (a folder does
+// not count) or cannot be asked.
+bool FileWriteTime(const char* path, ULONGLONG* time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    *time = (ULONGLONG{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+// Two seconds in file time (100 ns): the player writes the two files one
+// after the other, and some drives keep times in 2-second steps.
+constexpr ULONGLONG kWriteTimeSlack = 2ULL * 10000000ULL;
 
 // Scans an open playlist file for entry n. False on a read error or when
 // there is no memory for the read.
@@ -58,6 +82,34 @@ bool FolderExists(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+void ChoosePlaylistFile(PlaylistFolder* folder) {
+    folder->utf8 = false;
+    char path[kMaxPlaylistPath + 1];
+    ULONGLONG utf8_time = 0, ansi_time = 0;
+    if (!FilePathIn(*folder, kUtf8PlaylistName, sizeof(kUtf8PlaylistName), path) || !FileWriteTime(path, &utf8_time)) {
+        return;
+    }
+    // The folder again (a named one is only copied): the same file's name.
+    if (!FilePathIn(*folder, kPlaylistName, sizeof(kPlaylistName), path) || !FileWriteTime(path, &ansi_time)) {
+        folder->utf8 = true;
+        return;
+    }
+    folder->utf8 = utf8_time + kWriteTimeSlack >= ansi_time;
+}
+
+size_t PlaylistFolderPath(const PlaylistFolder& folder, char (&path)[kPlayerFolderLimit + 1]) {
+    if (folder.named_by_player) {
+        std::memcpy(path, folder.path, folder.length + 1);
+        return folder.length;
+    }
+    const size_t length = GetPlayerFolder(path, sizeof(path));
+    if (length >= sizeof(path)) {
+        path[0] = '\0';
+        return 0;
+    }
+    return length;
+}
+
 namespace {
 
 // Entry n, and with `title` the "#EXTINF:" line before it.
@@ -74,6 +126,7 @@ bool ReadEntry(const PlaylistFolder& where, int32_t n, char** path, PlaylistScan
     if (file == INVALID_HANDLE_VALUE) return false;
     // Every x86-64 processor has SSE2; a 32-bit one is asked.
     if (!kSse2Always) scan->sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
+    scan->skip_byte_order_mark = where.utf8;
     PlaylistScanBegin(scan, n);
     bool read_ok = ScanFile(file, scan);
     CloseHandle(file);

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr unsigned char kEndOfFileMark = 26;  // Ctrl-Z where a line would begin
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";  // UTF-8's, at the start of winamp.m3u8
+constexpr size_t kByteOrderMarkSize = 3;
 
 #if TRACKPICK_SSE2_SEARCH
 // 16 bytes at a time. Loads stay inside [p, p + size).
@@ -106,9 +108,39 @@ void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted) {
     scan->entry_lost = false;
     scan->title_line_length = 0;
     scan->comment_length = 0;
+    scan->mark_matched = scan->skip_byte_order_mark ? 0 : kByteOrderMarkSize;
 }
 
+namespace {
+
+bool FeedLines(PlaylistScan* scan, const char* data, size_t size);
+
+}  // namespace
+
 bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
+    if (scan->mark_matched < kByteOrderMarkSize) {
+        // The mark may come split over blocks; bytes that turn out not to
+        // be it are the file's first text.
+        size_t i = 0;
+        while (i < size && scan->mark_matched < kByteOrderMarkSize && data[i] == kByteOrderMark[scan->mark_matched]) {
+            ++i;
+            ++scan->mark_matched;
+        }
+        if (scan->mark_matched < kByteOrderMarkSize && i < size) {
+            const size_t matched = scan->mark_matched;
+            scan->mark_matched = kByteOrderMarkSize;
+            if (FeedLines(scan, kByteOrderMark, matched)) return true;
+            return FeedLines(scan, data + i, size - i);
+        }
+        data += i;
+        size -= i;
+    }
+    return FeedLines(scan, data, size);
+}
+
+namespace {
+
+bool FeedLines(PlaylistScan* scan, const char* data, size_t size) {
     const char* end = data + size;
     const char* p = data;
     while (p < end) {
@@ -172,7 +204,15 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
     return scan->state == PlaylistScan::State::Finished;
 }
 
+}  // namespace
+
 bool PlaylistScanFinish(PlaylistScan* scan) {
+    // A file that ends inside what began as the mark: those bytes were text.
+    if (scan->mark_matched > 0 && scan->mark_matched < kByteOrderMarkSize) {
+        const size_t matched = scan->mark_matched;
+        scan->mark_matched = kByteOrderMarkSize;
+        FeedLines(scan, kByteOrderMark, matched);
+    }
     bool found = scan->wanted >= 1 && scan->count == scan->wanted;
     scan->state = PlaylistScan::State::Finished;
     // An empty line was never appended to: give it a text of its own.

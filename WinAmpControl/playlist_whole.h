@@ -6,5 +6,6 @@
 #include <string>
 
 // True with *entry set when the buffer holds entry n (counted from 1);
-// false with *entry unchanged otherwise.
-bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry);
+// false with *entry unchanged otherwise. `utf8_file`: a UTF-8 byte-order
+// mark first is skipped, as in winamp.m3u8.
+bool FindPlaylistEntry(const char* data, size_t size, int32_t n, std::string* entry, bool utf8_file = false);

@@ -39,6 +39,7 @@ add_library(bbtrackpick SHARED
     WinAmpControl/player_folder.cpp
     WinAmpControl/playlist_file.cpp
     WinAmpControl/track_tag_file.cpp
+    WinAmpControl/track_name.cpp
     tags/tag_file.cpp
     menus/playlist_menu.cpp
     menus/plugin_menu.cpp

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "../tags/tag_text.h"
+
 namespace {
 
 size_t FieldTextLength(const char* field) {
@@ -30,7 +32,47 @@ size_t JoinCaption(const char* artist, size_t artist_length, const char* title, 
     return length;
 }
 
+// One character in the code page: what the encoder gives, "?" where it
+// gives nothing usable.
+size_t EncodeCharacter(const CodePage& code_page, uint32_t point, char (&bytes)[4]) {
+    size_t size = code_page.encode(point, bytes);
+    if (size == 0 || size > sizeof(bytes)) {
+        bytes[0] = '?';
+        size = 1;
+    }
+    return size;
+}
+
+struct PathSink {
+    const CodePage* code_page;
+    char* out;
+    size_t room;
+    size_t length;
+};
+
+bool AddPathCharacter(void* context, uint32_t point) {
+    auto* sink = static_cast<PathSink*>(context);
+    char bytes[4];
+    size_t size = EncodeCharacter(*sink->code_page, point, bytes);
+    if (size > sink->room - sink->length) {
+        if (sink->length == sink->room) return false;
+        bytes[0] = '?';
+        size = 1;
+    }
+    std::memcpy(sink->out + sink->length, bytes, size);
+    sink->length += size;
+    return true;
+}
+
 }  // namespace
+
+size_t Utf8PathCaption(const char* utf8, size_t length, const CodePage& code_page, char* out) {
+    PathSink sink = {&code_page, out, length, 0};
+    Cursor cursor = PlainCursor(reinterpret_cast<const unsigned char*>(utf8), length);
+    DecodeUtf8Points(&cursor, AddPathCharacter, &sink);
+    out[sink.length] = '\0';
+    return sink.length;
+}
 
 size_t TagFieldText(const TagText& field, const CodePage& code_page, char (&text)[kTagFieldLimit + 1]) {
     size_t length = 0;
@@ -47,11 +89,7 @@ size_t TagFieldText(const TagText& field, const CodePage& code_page, char (&text
                 size = 2;
             }
         } else {
-            size = code_page.encode(field.points[i], bytes);
-            if (size == 0 || size > sizeof(bytes)) {
-                bytes[0] = '?';
-                size = 1;
-            }
+            size = EncodeCharacter(code_page, field.points[i], bytes);
         }
         if (length + size > kTagFieldLimit) break;
         std::memcpy(text + length, bytes, size);

@@ -49,5 +49,13 @@ size_t TrailerFieldText(const char (&field)[kFieldWidth], char (&text)[kTagField
 size_t BestTagCaption(const TagTexts& tags, const TrackTag& trailer, const TagText& playlist_title,
                       const CodePage& code_page, char (&caption)[kBestCaptionLimit + 1]);
 
+// An entry of winamp.m3u8 (UTF-8) as its caption when no tag gives one:
+// every character, the path's whole length, encoded as the tag fields' are
+// ("?" for one the code page lacks; an invalid sequence is one "?"). `out`
+// has room for `length` + 1 bytes: no character takes more bytes in an
+// ANSI code page than in UTF-8, and one that would is a "?". Gives the
+// length written before the zero.
+size_t Utf8PathCaption(const char* utf8, size_t length, const CodePage& code_page, char* out);
+
 // Writes the command of playlist item n: "@@@" then n in decimal.
 void EntryCommand(int32_t n, char (&command)[16]);

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 
 #include "../WinAmpControl/WinAmpControl.h"
 #include "../bb_sdk/bb_sdk.h"
@@ -39,6 +40,25 @@ bool IsAnsiLeadByte(unsigned char byte) {
 
 const CodePage kAnsiCodePage = {EncodeAnsiCharacter, IsAnsiLeadByte};
 
+// The caption of a track no tag names: its entry as written; an entry of
+// winamp.m3u8 in UTF-8 as text of the code page, whole (into `converted`
+// when it fits, else into a block of the C heap, freed by the caller; where
+// there is no room, the entry's bytes as they are).
+const char* PathCaption(const TrackName& name, char* converted, size_t room, char** block) {
+    if (!name.utf8) return name.ansi;
+    const size_t length = std::strlen(name.ansi);
+    char* out = converted;
+    if (length + 1 > room) {
+        *block = static_cast<char*>(std::malloc(length + 1));
+        if (*block == nullptr) return name.ansi;
+        out = *block;
+    }
+    Utf8PathCaption(name.ansi, length, kAnsiCodePage, out);
+    return out;
+}
+
+constexpr size_t kPathCaptionRoom = 1024;
+
 }  // namespace
 
 void ShowPlaylistMenu(CaptionSource source) {
@@ -47,6 +67,7 @@ void ShowPlaylistMenu(CaptionSource source) {
     if (IsPlayerRunning()) {
         WritePlaylistFile();
         AskPlaylistFolder(&folder);
+        ChoosePlaylistFile(&folder);
     }
     HostMenu* menu = MakeNamedMenu("WinAmp's playlist", "Example_IDMain", 1);
     int32_t count = GetPlaylistLength();
@@ -57,28 +78,36 @@ void ShowPlaylistMenu(CaptionSource source) {
     char tag_caption[kTagCaptionLimit + 1];
     char best_caption[kBestCaptionLimit + 1];
     char command[16];
+    TrackName name;
+    char path_caption[kPathCaptionRoom];
     // A 64-bit counter, so that a length of 2147483647 cannot overflow it.
     for (int64_t item = 1; item <= count; ++item) {
         const int32_t n = static_cast<int32_t>(item);
         // An entry that cannot be read, or held, has an empty path.
         char* entry = nullptr;
+        char* caption_block = nullptr;
         const char* caption;
         if (source == CaptionSource::BestTag) {
             size_t title_length = 0;
             ReadPlaylistEntryAndTitle(folder, n, &entry, title_line, &title_length);
-            const char* path = entry != nullptr ? entry : "";
-            ReadTrackTags(path, &tags, &tag);
-            ExtinfTitle(title_line, title_length, &playlist_title);
-            caption = BestTagCaption(tags, tag, playlist_title, kAnsiCodePage, best_caption) > 0 ? best_caption : path;
+            NameTrack(folder, entry != nullptr ? entry : "", &name);
+            ReadTrackTags(name, &tags, &tag);
+            ExtinfTitle(title_line, title_length, &playlist_title, folder.utf8);
+            caption = BestTagCaption(tags, tag, playlist_title, kAnsiCodePage, best_caption) > 0
+                          ? best_caption
+                          : PathCaption(name, path_caption, sizeof(path_caption), &caption_block);
         } else {
             ReadPlaylistEntry(folder, n, &entry);
-            const char* path = entry != nullptr ? entry : "";
-            ReadTrackTag(path, &tag);
-            caption = TagCaption(tag, tag_caption) > 0 ? tag_caption : path;
+            NameTrack(folder, entry != nullptr ? entry : "", &name);
+            ReadTrackTag(name, &tag);
+            caption = TagCaption(tag, tag_caption) > 0
+                          ? tag_caption
+                          : PathCaption(name, path_caption, sizeof(path_caption), &caption_block);
         }
         HostBool checked = GetPlaylistPosition() == n ? 1 : 0;
         EntryCommand(n, command);
         MakeMenuItem(menu, caption, command, checked);
+        std::free(caption_block);
         std::free(entry);
     }
     ShowMenu(menu);

@@ -21,11 +21,15 @@ size_t ReadAt(void* context, uint64_t offset, unsigned char* buffer, size_t size
 }  // namespace
 
 void ReadTrackTags(const char* path, TagTexts* texts, TrackTag* trailer) {
+    TrackName name;
+    name.ansi = path;
+    ReadTrackTags(name, texts, trailer);
+}
+
+void ReadTrackTags(const TrackName& name, TagTexts* texts, TrackTag* trailer) {
     ClearTagTexts(texts);
     ClearTrackTag(trailer);
-    if (!FileExists(path)) return;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenTrackFile(name);
     if (file == INVALID_HANDLE_VALUE) return;
     LARGE_INTEGER size = {};
     // Only disk files have tags; a device or pipe name would block or never end.

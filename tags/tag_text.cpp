@@ -125,8 +125,7 @@ void DecodeLatin1(Cursor* cursor, TagText* text) {
 }
 
 // UTF-8; each maximal invalid subpart of a sequence gives one U+FFFD.
-void DecodeUtf8(Cursor* cursor, TagText* text) {
-    bool first = true;
+void DecodeUtf8Points(Cursor* cursor, bool (*add)(void* context, uint32_t point), void* context) {
     unsigned char b;
     bool have = NextByte(cursor, &b);
     while (have && b != 0) {
@@ -150,7 +149,7 @@ void DecodeUtf8(Cursor* cursor, TagText* text) {
             if (b == 0xF0) low = 0x90;
             if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
         } else {
-            if (!AddFirstPoint(text, kReplacement, &first)) return;
+            if (!add(context, kReplacement)) return;
             have = NextByte(cursor, &b);
             continue;
         }
@@ -166,8 +165,27 @@ void DecodeUtf8(Cursor* cursor, TagText* text) {
             high = 0xBF;
             have = NextByte(cursor, &b);
         }
-        if (!AddFirstPoint(text, valid ? point : kReplacement, &first)) return;
+        if (!add(context, valid ? point : kReplacement)) return;
     }
+}
+
+namespace {
+
+struct FieldSink {
+    TagText* text;
+    bool first;
+};
+
+bool AddToField(void* context, uint32_t point) {
+    auto* sink = static_cast<FieldSink*>(context);
+    return AddFirstPoint(sink->text, point, &sink->first);
+}
+
+}  // namespace
+
+void DecodeUtf8(Cursor* cursor, TagText* text) {
+    FieldSink sink = {text, true};
+    DecodeUtf8Points(cursor, AddToField, &sink);
 }
 
 // UTF-16 in the given byte order, or the one its byte-order mark gives
@@ -243,7 +261,18 @@ bool HasTagText(const TagTexts& texts) {
     return texts.artist.count > 0 || texts.title.count > 0;
 }
 
-bool ExtinfTitle(const char* line, size_t length, TagText* title) {
+size_t WithoutCutSequence(const unsigned char* data, size_t size) {
+    for (size_t back = 1; back <= 3 && back <= size; ++back) {
+        const unsigned char b = data[size - back];
+        if (b < 0x80) return size;  // ASCII: nothing is cut
+        if (b < 0xC0) continue;     // a continuation byte: look further back
+        const size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return needed > back ? size - back : size;
+    }
+    return size;
+}
+
+bool ExtinfTitle(const char* line, size_t length, TagText* title, bool utf8) {
     static const char kPrefix[] = "#EXTINF:";
     const size_t prefix = sizeof(kPrefix) - 1;
     title->count = 0;
@@ -252,6 +281,18 @@ bool ExtinfTitle(const char* line, size_t length, TagText* title) {
     const void* comma = std::memchr(line + prefix, ',', length - prefix);
     if (comma == nullptr) return false;
     const char* text = static_cast<const char*>(comma) + 1;
+    if (utf8) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        size_t size = static_cast<size_t>(line + length - text);
+        // A line kept only in part may end inside a character.
+        if (length >= kTitleLineLimit) size = WithoutCutSequence(bytes, size);
+        if (IsUtf8Text(bytes, size)) {
+            Cursor cursor = PlainCursor(bytes, size);
+            title->code_page = false;
+            DecodeUtf8(&cursor, title);
+            return true;
+        }
+    }
     for (const char* p = text; p < line + length; ++p) {
         if (!AddPoint(title, static_cast<unsigned char>(*p))) break;
     }

@@ -36,6 +36,9 @@ bool AddPoint(TagText* text, uint32_t point);
 void DecodeLatin1(Cursor* cursor, TagText* text);
 // Each maximal invalid subpart of a sequence gives one U+FFFD.
 void DecodeUtf8(Cursor* cursor, TagText* text);
+// The same characters one by one to `add`, as they are (no field rules),
+// until it gives false.
+void DecodeUtf8Points(Cursor* cursor, bool (*add)(void* context, uint32_t point), void* context);
 // In the given byte order, or, with `mark_decides`, the one a leading
 // byte-order mark gives.
 void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decides);
@@ -44,6 +47,9 @@ void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decid
 // no invalid or cut sequence, no overlong form, surrogate or code point
 // above U+10FFFF.
 bool IsUtf8Text(const unsigned char* data, size_t size);
+
+// `size` less the bytes of a UTF-8 sequence that the end cuts short.
+size_t WithoutCutSequence(const unsigned char* data, size_t size);
 
 // ---- A field read whole ------------------------------------------------------
 

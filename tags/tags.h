@@ -1,7 +1,7 @@
 // The tag readers' Win32 file layer: a track file opened once and handed to
 // the portable readers (tags_core.h) as a TagFile.
 #pragma once
-#include "../WinAmpControl/WinAmpControl_core.h"
+#include "../WinAmpControl/WinAmpControl.h"
 #include "tags_core.h"
 
 // Reads what the best caption needs of a track file: the artist and title
@@ -9,3 +9,4 @@
 // trailer. What cannot be read comes back empty (the trailer cleared). The
 // file is opened once.
 void ReadTrackTags(const char* path, TagTexts* texts, TrackTag* trailer);
+void ReadTrackTags(const TrackName& name, TagTexts* texts, TrackTag* trailer);

@@ -70,6 +70,9 @@ void ReadFileTags(const TagFile& file, TagTexts* texts, TrackTag* trailer);
 
 // The text of a playlist's "#EXTINF:" line after its first comma, bytes of
 // the code page with control bytes as blanks and leading blanks dropped, as
-// a title; `line` without its line end. Gives false (and an empty title)
-// for a line that is no "#EXTINF:" line or has no comma.
-bool ExtinfTitle(const char* line, size_t length, TagText* title);
+// a title; `line` without its line end. With `utf8` (a line of winamp.m3u8)
+// a text that is valid UTF-8 gives its characters (a sequence cut by the end
+// of a line kept in part, kTitleLineLimit bytes, left out), any other text
+// its bytes as before. Gives false (and an empty title) for a line that is
+// no "#EXTINF:" line or has no comma.
+bool ExtinfTitle(const char* line, size_t length, TagText* title, bool utf8 = false);

@@ -35,6 +35,7 @@ constexpr char kUsage[] =
     "         [--generation 1.0|2.90|5.11] [--settings-folder DIR] [--playlist-folder DIR]\n"
     "         [--settings-folder-text TEXT] [--playlist-folder-text TEXT]\n"
     "         [--settings-folder-at PLACE] [--playlist-folder-at PLACE]\n"
+    "         [--unicode [--m3u8-bom] [--m3u8-age MS]] [--relative]\n"
     "           PLACE: heap (default), high (above 2 GiB), page-end (the zero is the last byte\n"
     "           before an unreadable range), unterminated (no zero before that range), unmapped,\n"
     "           page-cross (the text begins 20 bytes before a page boundary)\n"
@@ -81,6 +82,13 @@ std::map<size_t, std::string> g_titles;  // titles given in a --playlist file, b
 bool g_lengthGiven = false;
 bool g_fixedStatus = false;  // play, pause and stop leave the status as set
 bool g_notRunning = false;   // answers 0 to the running (version) query, all else as usual
+// A Unicode build: tracks and titles are UTF-8; winamp.m3u8 is written in
+// UTF-8 beside winamp.m3u in the code page (best fit, "?" for the rest).
+bool g_unicode = false;
+bool g_m3u8Mark = false;   // winamp.m3u8 begins with a byte-order mark
+bool g_m3u8AgeGiven = false;
+uint32_t g_m3u8Age = 0;  // ms: winamp.m3u8 dated this much before winamp.m3u (an older build's leftover)
+bool g_relative = false;   // entries under the playlist's folder or on its drive written relative
 uint32_t g_length = 0;
 uint32_t g_position = 0;
 uint32_t g_status = kStopped;
@@ -171,7 +179,7 @@ std::string DisplayName(const std::string& path) {
     size_t dot = std::string::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < path.size()) {
+        if (!g_unicode && IsDBCSLeadByte(c) && i + 1 < path.size()) {
             ++i;
         } else if (c == '\\' || c == '/') {
             start = i + 1;
@@ -213,6 +221,81 @@ const std::string& PlaylistFolder() {
     }
 }
 
+// UTF-8 as UTF-16, and UTF-16 as the code page the way the platform's
+// conversion does it by default (best fit, "?" for what has none).
+std::wstring Wide(const std::string& utf8) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(size > 0 ? size : 0, L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], size);
+    return wide;
+}
+
+std::string InCodePage(const std::string& utf8) {
+    const std::wstring wide = Wide(utf8);
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? size : 0, '\0');
+    if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], size, nullptr, nullptr);
+    return text;
+}
+
+bool Equal(char a, char b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a == '/' ? '\\' : a) == lower(b == '/' ? '\\' : b);
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    if (text.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); ++i) {
+        if (!Equal(text[i], start[i])) return false;
+    }
+    return true;
+}
+
+// A track as a portable set-up lists it: relative to the playlist's folder
+// when it lies under it, "\..." when it lies on the same drive.
+std::string AsListed(const std::string& track) {
+    if (!g_relative) return track;
+    std::string folder = PlaylistFolder();
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    if (StartsWith(track, folder)) return track.substr(folder.size());
+    if (folder.size() >= 2 && folder[1] == ':' && track.size() > 2 && StartsWith(track, folder.substr(0, 2)) &&
+        (track[2] == '\\' || track[2] == '/')) {
+        return track.substr(2);
+    }
+    return track;
+}
+
+bool WriteWhole(const std::string& path, const std::string& content) {
+    bool ok = false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+             written == content.size();
+        ok = CloseHandle(file) && ok;
+    }
+    LogLine((ok ? "wrote " : "failed to write ") + path);
+    return ok;
+}
+
+// Dates a file's last write `ms` milliseconds before another's.
+void DateBefore(const std::string& path, const std::string& other, uint32_t ms) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(other.c_str(), GetFileExInfoStandard, &data)) return;
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    ULARGE_INTEGER time;
+    time.LowPart = data.ftLastWriteTime.dwLowDateTime;
+    time.HighPart = data.ftLastWriteTime.dwHighDateTime;
+    time.QuadPart -= uint64_t{ms} * 10000;
+    FILETIME before = {time.LowPart, time.HighPart};
+    SetFileTime(file, nullptr, nullptr, &before);
+    CloseHandle(file);
+    LogLine("dated " + path + " " + std::to_string(ms) + " ms before " + other);
+}
+
 void WritePlaylistFile() {
     std::string path = JoinPath(PlaylistFolder(), "winamp.m3u");
     if (g_m3uMode == M3uMode::None) {
@@ -227,18 +310,17 @@ void WritePlaylistFile() {
     for (size_t i = 0; i < g_tracks.size(); ++i) {
         auto title = g_titles.find(i);
         content += "#EXTINF:180," + (title != g_titles.end() ? title->second : DisplayName(g_tracks[i])) + "\r\n" +
-                   g_tracks[i] + "\r\n";
+                   AsListed(g_tracks[i]) + "\r\n";
     }
-    bool ok = false;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-             written == content.size();
-        ok = CloseHandle(file) && ok;
+    if (!g_unicode) {
+        WriteWhole(path, content);
+        return;
     }
-    LogLine((ok ? "wrote " : "failed to write ") + path);
+    // The code page's file first, then the UTF-8 one, as the player does.
+    WriteWhole(path, InCodePage(content));
+    const std::string utf8_path = path + "8";
+    WriteWhole(utf8_path, (g_m3u8Mark ? "\xEF\xBB\xBF" : "") + content);
+    if (g_m3u8AgeGiven) DateBefore(utf8_path, path, g_m3u8Age);
 }
 
 LRESULT AnswerQuery(WPARAM wparam, LPARAM lparam) {
@@ -369,7 +451,12 @@ void Paint(HWND window) {
         DrawTextA(dc, number.c_str(), -1, &numberBox, format | DT_RIGHT);
         RECT pathBox = line;
         pathBox.left = numberBox.right + 6;
-        DrawTextA(dc, g_tracks[i].c_str(), -1, &pathBox, format | DT_PATH_ELLIPSIS);
+        if (g_unicode) {
+            const std::wstring wide = Wide(g_tracks[i]);
+            DrawTextW(dc, wide.c_str(), -1, &pathBox, format | DT_PATH_ELLIPSIS);
+        } else {
+            DrawTextA(dc, g_tracks[i].c_str(), -1, &pathBox, format | DT_PATH_ELLIPSIS);
+        }
         OffsetRect(&line, 0, lineHeight);
     }
     if (g_tracks.empty()) DrawTextA(dc, "(empty playlist)", -1, &line, format);
@@ -642,6 +729,11 @@ int main(int argc, char** argv) {
             g_notRunning = true;
             continue;
         }
+        if (option == "--unicode" || option == "--m3u8-bom" || option == "--relative") {
+            bool& flag = option == "--unicode" ? g_unicode : option == "--m3u8-bom" ? g_m3u8Mark : g_relative;
+            flag = true;
+            continue;
+        }
         if (i + 1 >= argc) return UsageError("missing value or unknown option: " + option);
         const char* value = argv[++i];
         uint32_t* number = nullptr;
@@ -684,6 +776,9 @@ int main(int argc, char** argv) {
         } else if (option == "--exit-after") {
             g_exitGiven = true;
             number = &g_exitAfter;
+        } else if (option == "--m3u8-age") {
+            g_m3u8AgeGiven = true;
+            number = &g_m3u8Age;
         } else if (option == "--generation") {
             std::string generation = value;
             if (generation == "1.0") {

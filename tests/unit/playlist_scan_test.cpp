@@ -65,8 +65,9 @@ const std::vector<PlaylistCase> kPlaylistCases = {
 
 // Feeds the file in the given blocks the way the file reader does: it stops
 // reading once Feed says the rest is not needed.
-Entry ScanInBlocks(const std::string& file, int32_t n, const std::vector<size_t>& cuts) {
+Entry ScanInBlocks(const std::string& file, int32_t n, const std::vector<size_t>& cuts, bool utf8_file = false) {
     PlaylistScan scan;
+    scan.skip_byte_order_mark = utf8_file;
     PlaylistScanBegin(&scan, n);
     size_t start = 0;
     for (size_t i = 0; i <= cuts.size(); ++i) {
@@ -106,6 +107,43 @@ TEST(PlaylistScan, EverySplitIntoBlocksGivesTheSameEntry) {
         for (size_t i = 1; i < size; ++i) every_byte.push_back(i);
         SCOPED_TRACE("one byte per block");
         EXPECT_EQ(ScanInBlocks(c.file, c.n, every_byte), c.expected);
+    }
+}
+
+// winamp.m3u8 may begin with UTF-8's byte-order mark: it is no text,
+// however the blocks fall; only whole at the very start.
+TEST(PlaylistScan, AByteOrderMarkFirstInWinampM3u8IsSkipped) {
+    struct MarkCase {
+        const char* name;
+        std::string file;
+        bool utf8_file;
+        int32_t n;
+        Entry expected;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::vector<MarkCase> cases = {
+        {"the mark before the header", mark + "#EXTM3U\r\na.mp3\r\n", true, 1, "a.mp3"},
+        {"the mark before the first entry", mark + "a.mp3\nb.mp3\n", true, 1, "a.mp3"},
+        {"in winamp.m3u the mark is text", mark + "a.mp3\nb.mp3\n", false, 1, mark + "a.mp3"},
+        {"a second mark is text", mark + mark + "a.mp3\n", true, 1, mark + "a.mp3"},
+        {"a mark after blanks is text", " " + mark + "a.mp3\n", true, 1, mark + "a.mp3"},
+        {"two bytes of a mark are text", "\xEF\xBB" "a.mp3\n", true, 1, "\xEF\xBB" "a.mp3"},
+        {"a file of two bytes of a mark", "\xEF\xBB", true, 1, "\xEF\xBB"},
+        {"a file of the mark alone", mark, true, 1, std::nullopt},
+        {"no mark", "a.mp3\n", true, 1, "a.mp3"},
+        {"a mark and Ctrl-Z", mark + "\x1a" "a.mp3\n", true, 1, std::nullopt},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string entry = "untouched";
+        EXPECT_EQ(FindPlaylistEntry(c.file.data(), c.file.size(), c.n, &entry, c.utf8_file), c.expected.has_value());
+        EXPECT_EQ(entry, c.expected.value_or("untouched"));
+        for (size_t first = 0; first <= c.file.size(); ++first) {
+            for (size_t second = first; second <= c.file.size(); ++second) {
+                SCOPED_TRACE("blocks cut at " + std::to_string(first) + " and " + std::to_string(second));
+                ASSERT_EQ(ScanInBlocks(c.file, c.n, {first, second}, c.utf8_file), c.expected);
+            }
+        }
     }
 }
 
