@@ -29,6 +29,10 @@ namespace {
 
 enum Function {
     kCreateFileA,
+    kCreateFileW,
+    kGetFileAttributesW,
+    kGetFileAttributesExA,
+    kMultiByteToWideChar,
     kReadFile,
     kGetFileAttributesA,
     kGetFileSizeEx,
@@ -167,6 +171,45 @@ HANDLE WINAPI WrapCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY
         open_handles.insert(file);
     }
     return file;
+}
+
+HANDLE WINAPI WrapCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE template_file) {
+    if (Fails(kCreateFileW)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = Real<decltype(&CreateFileW)>(kCreateFileW)(name, access, share, security, disposition, flags,
+                                                             template_file);
+    if (file != INVALID_HANDLE_VALUE) {
+        KeepLastError keep;
+        open_handles.insert(file);
+    }
+    return file;
+}
+
+DWORD WINAPI WrapGetFileAttributesW(LPCWSTR name) {
+    if (Fails(kGetFileAttributesW)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return Real<decltype(&GetFileAttributesW)>(kGetFileAttributesW)(name);
+}
+
+BOOL WINAPI WrapGetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+    if (Fails(kGetFileAttributesExA)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return Real<decltype(&GetFileAttributesExA)>(kGetFileAttributesExA)(name, level, data);
+}
+
+int WINAPI WrapMultiByteToWideChar(UINT code_page, DWORD flags, LPCCH text, int size, LPWSTR out, int room) {
+    if (Fails(kMultiByteToWideChar)) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
+    return Real<decltype(&MultiByteToWideChar)>(kMultiByteToWideChar)(code_page, flags, text, size, out, room);
 }
 
 BOOL WINAPI WrapReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
@@ -484,6 +527,10 @@ void __cdecl WrapFree(void* block) {
 
 const Import kImports[kFunctionCount] = {
     {"kernel32.dll", "CreateFileA", reinterpret_cast<void*>(WrapCreateFileA)},
+    {"kernel32.dll", "CreateFileW", reinterpret_cast<void*>(WrapCreateFileW)},
+    {"kernel32.dll", "GetFileAttributesW", reinterpret_cast<void*>(WrapGetFileAttributesW)},
+    {"kernel32.dll", "GetFileAttributesExA", reinterpret_cast<void*>(WrapGetFileAttributesExA)},
+    {"kernel32.dll", "MultiByteToWideChar", reinterpret_cast<void*>(WrapMultiByteToWideChar)},
     {"kernel32.dll", "ReadFile", reinterpret_cast<void*>(WrapReadFile)},
     {"kernel32.dll", "GetFileAttributesA", reinterpret_cast<void*>(WrapGetFileAttributesA)},
     {"kernel32.dll", "GetFileSizeEx", reinterpret_cast<void*>(WrapGetFileSizeEx)},

@@ -34,6 +34,7 @@ const char* const kFailable[] = {
     "RegQueryValueExA", "RegisterClassA",   "CreateWindowExA",    "RegisterHotKey",  "LoadIconA",
     "SendMessageTimeoutA", "PostMessageA",  "FindWindowA",        "MessageBoxA",     "Shell_NotifyIconA",
     "GetWindowThreadProcessId", "OpenProcess", "ReadProcessMemory",
+    "CreateFileW",      "GetFileAttributesW", "GetFileAttributesExA", "MultiByteToWideChar",
     "malloc",           "calloc",           "realloc"};
 
 using bench::Counts;
@@ -90,12 +91,72 @@ std::string Trailer(const std::string& title, const std::string& artist) {
 // playlist into a folder of its own and names it, and an old winamp.m3u of
 // other entries waits in its installation folder: a fault in asking for the
 // folder may give that old playlist, the next source.
+// With `unicode` the player is a Unicode build (5.11, its own playlist
+// folder) listing tracks named in other scripts, and one relative to the
+// folder, in winamp.m3u8: a fault may give winamp.m3u's entries ("?" in
+// their names, their title lines), a title line, or the path.
+std::wstring WideOf(const std::string& utf8) {
+    wchar_t wide[1024];
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
+    return size > 0 ? std::wstring(wide, size - 1) : std::wstring();
+}
+
+// UTF-8 text in the code page: as the plug-in's captions have it (one "?"
+// for each character the code page lacks), or with `best_fit` as the
+// player writes winamp.m3u.
+std::string InCodePage(const std::string& utf8, bool best_fit) {
+    const std::wstring wide = WideOf(utf8);
+    char text[2048];
+    if (best_fit) {
+        int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof(text), nullptr, nullptr);
+        return size > 0 ? std::string(text, size - 1) : std::string();
+    }
+    std::string out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size();
+        BOOL lacked = FALSE;
+        int size = pair ? 0 : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide[i], 1, text, 8, "?", &lacked);
+        out += size <= 0 || lacked ? std::string("?") : std::string(text, size);
+        if (pair) ++i;
+    }
+    return out;
+}
+
 struct Bench {
-    explicit Bench(const std::string& tag, bool best_tags = false, bool named_folder = false) : dir(tag) {
+    explicit Bench(const std::string& tag, bool best_tags = false, bool named_folder = false, bool unicode = false)
+        : dir(tag) {
         music = dir.path + "music\\";
         CreateDirectoryA(music.c_str(), nullptr);
         const std::string body(200, '\x55');
-        if (best_tags) {
+        if (unicode) {
+            using namespace fixtures;
+            const std::string playlists = dir.path + "playlists";
+            CreateDirectoryA(playlists.c_str(), nullptr);
+            // UTF-8 names: Cyrillic, CJK, an emoji; the last listed relative to the playlist folder.
+            const std::string names[] = {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", "\xE6\x9D\xB1\xE4\xBA\xAC",
+                                         "party \xF0\x9F\x8E\x89", "relative"};
+            std::string list;
+            for (size_t i = 0; i < 4; ++i) {
+                const std::string path = (i < 3 ? music : playlists + "\\") + names[i] + ".mp3";
+                const std::string file = Tag(3, 0, Frame23("TPE1", Text(0, "Band")) +
+                                                       Frame23("TIT2", Text(0, "U" + std::to_string(i + 1)))) +
+                                         body + Trailer("Tail" + std::to_string(i + 1), "Band");
+                HANDLE out = CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                DWORD written = 0;
+                WriteFile(out, file.data(), static_cast<DWORD>(file.size()), &written, nullptr);
+                CloseHandle(out);
+                const std::string listed = i < 3 ? path : names[i] + ".mp3";
+                list += listed + "\r\n";
+                tracks.push_back(listed);
+                captions.push_back("Band - U" + std::to_string(i + 1));
+                fallbacks.push_back({"Band - Tail" + std::to_string(i + 1), InCodePage(names[i], false),
+                                     InCodePage(names[i], true), InCodePage(listed, false), InCodePage(listed, true)});
+            }
+            bench::WriteBytes(dir.path + "tracks.txt", list);
+            unicode_extra = "--generation 5.11 --playlist-folder \"" + playlists + "\" --unicode --playlist \"" +
+                            dir.path + "tracks.txt\"";
+        } else if (best_tags) {
             using namespace fixtures;
             const std::vector<std::string> band_song = {"ARTIST=Band", "TITLE=Song"};
             const std::string files[] = {
@@ -144,14 +205,17 @@ struct Bench {
             }
         }
         // Ctrl+Alt+F2, so that a default read in place of a value shows.
-        dll = bench::MakePluginFolder(dir, best_tags ? "[General]\r\nPlayListHotKey=113\r\nPlayListMod=3\r\nCaptions=1\r\n"
+        dll = bench::MakePluginFolder(dir, best_tags || unicode ? "[General]\r\nPlayListHotKey=113\r\nPlayListMod=3\r\nCaptions=1\r\n"
                                                      : "[General]\r\nPlayListHotKey=113\r\nPlayListMod=3\r\n");
         plugin_folder = dll.substr(0, dll.rfind('\\') + 1);
         installed = bench::InstallPlayer(dir.path);
         PlayerOptions options;
         options.tracks = tracks;
         options.position = 1;
-        if (named_folder) {
+        if (unicode) {
+            options.tracks.clear();
+            options.extra = unicode_extra;
+        } else if (named_folder) {
             const std::string playlists = dir.path + "playlists";
             CreateDirectoryA(playlists.c_str(), nullptr);
             std::string old_playlist = "#EXTM3U\r\n";
@@ -188,6 +252,7 @@ struct Bench {
     std::vector<std::string> captions;
     std::vector<std::vector<std::string>> fallbacks;  // captions a fault may give besides the path and ""
     std::vector<std::string> stale;  // the installation folder's old entries (named_folder)
+    std::string unicode_extra;
     std::string dll;
     std::string plugin_folder;
     bool installed = false;
@@ -205,6 +270,7 @@ struct Scenario {
     std::function<void(Bench&, const std::vector<std::string>& log, bool faulted, const std::string& fault)> check;
     bool best_tags = false;  // captions from the best tag (Captions=1)
     bool named_folder = false;  // a player that names its playlist folder
+    bool unicode = false;       // a Unicode build listing names in other scripts
 };
 
 // Queues `command` and presses OK on the message box titled `caption` if one
@@ -463,7 +529,7 @@ protected:
         auto in_part = [&part](const std::string& function) {
             return part.empty() || std::find(part.begin(), part.end(), function) != part.end();
         };
-        Bench b(std::string("faults-") + s.name, s.best_tags, s.named_folder);
+        Bench b(std::string("faults-") + s.name, s.best_tags, s.named_folder, s.unicode);
         ASSERT_TRUE(b.ok);
         if (std::string(s.name) == "load") b.shell.Command("free");
         if (s.begun) b.Begin();
@@ -507,6 +573,7 @@ const Scenario kStartStop{"start-stop", false, RunStartStop, CheckStartStop};
 const Scenario kPlaylistMenu{"playlist-menu", true, RunPlaylistMenu, CheckPlaylistMenu};
 const Scenario kPlaylistMenuBestTags{"best-tag-menu", true, RunPlaylistMenu, CheckPlaylistMenu, true};
 const Scenario kPlaylistMenuNamedFolder{"named-folder", true, RunPlaylistMenu, CheckPlaylistMenu, false, true};
+const Scenario kPlaylistMenuUnicode{"unicode-names", true, RunPlaylistMenu, CheckPlaylistMenu, true, false, true};
 const Scenario kEntry{"entry-command", true, RunEntry, CheckEntry};
 const Scenario kTrayPress{"tray-press", true, RunTrayPress, CheckTrayPress};
 const Scenario kAbout{"about-box", true, RunAbout, CheckAbout};
@@ -529,6 +596,7 @@ TEST_F(FaultLoop, PlaylistMenuFromTheBestTags) {
     Loop(kPlaylistMenuBestTags, rest);
 }
 TEST_F(FaultLoop, PlaylistMenuFromTheFolderThePlayerNames) { Loop(kPlaylistMenuNamedFolder); }
+TEST_F(FaultLoop, PlaylistMenuOfNamesInOtherScripts) { Loop(kPlaylistMenuUnicode); }
 TEST_F(FaultLoop, EntryCommand) { Loop(kEntry); }
 TEST_F(FaultLoop, TrayPressAndPluginMenu) { Loop(kTrayPress); }
 TEST_F(FaultLoop, AboutBox) { Loop(kAbout); }
