@@ -24,10 +24,12 @@
 // in every round, and for each DLL per item the median and the spread of the
 // wall time and the shell process's CPU time (user and kernel, which a busy
 // machine disturbs less), then the ratio B/A of each round's pair.
-//   playlist_menu_bench --ab A.dll B.dll [--sizes 1000,5000] [--rounds 10] [--generation G]
+//   playlist_menu_bench --ab A.dll B.dll [--sizes 1000,5000] [--rounds 10] [--generation G] [--build B]
 // --generation runs the player as that generation (1.0, the default, names
 // no folder; 2.90 and 5.11 name their installation folder as the folder of
-// their playlist), so both DLLs read the same file.
+// their playlist), so both DLLs read the same file. --build unicode runs it
+// as a Unicode build, which writes winamp.m3u8 beside winamp.m3u (a DLL that
+// knows it reads it; an older one, winamp.m3u).
 // Prints figures only; nothing here judges them.
 #include <windows.h>
 
@@ -52,6 +54,7 @@ struct Options {
     int rounds = 10;
     bool sizes_given = false;
     std::string generation = "1.0";  // the player's, --ab
+    bool unicode = false;            // --build unicode
 };
 
 std::vector<int> ParseSizes(const std::string& value) {
@@ -78,6 +81,8 @@ Options ParseOptions(int argc, char** argv) {
             ++i;
         } else if (name == "--generation") {
             options.generation = value;
+        } else if (name == "--build") {
+            options.unicode = value == "unicode";
         } else if (name == "--rounds") {
             options.rounds = std::max(1, std::atoi(value.c_str()));
         } else if (name == "--builds") {
@@ -366,7 +371,8 @@ int RunAb(const Options& options) {
         for (size_t k = 0; k < sizes.size() && status == 0; ++k) {
             bench::Player player;
             bench::PlayerOptions player_options;
-            player_options.extra = "--playlist \"" + lists[k] + "\" --generation " + options.generation;
+            player_options.extra = "--playlist \"" + lists[k] + "\" --generation " + options.generation +
+                                   (options.unicode ? " --unicode" : "");
             if (!player.Start(dir, player_folder, player_options)) {
                 std::fprintf(stderr, "cannot start the player\n");
                 status = 1;
@@ -402,7 +408,7 @@ int RunAb(const Options& options) {
     bench::UninstallPlayer();
     if (status != 0) return status;
     std::printf("Playlist menu, A: %s\n               B: %s\n", options.dll_a.c_str(), options.dll_b.c_str());
-    std::printf("player generation %s\n", options.generation.c_str());
+    std::printf("player generation %s%s\n", options.generation.c_str(), options.unicode ? ", Unicode build" : "");
     std::printf("%d rounds A B; per item in us: median [lowest .. highest]\n", options.rounds);
     std::printf("%8s %3s %28s %28s %28s\n", "entries", "", "wall", "shell CPU user", "shell CPU kernel");
     for (size_t k = 0; k < sizes.size(); ++k) {
