@@ -159,6 +159,15 @@ OTHER_FORMATS = [
     ("Studio Takes/Harmonium Drone.aiff", "aiff", "Mira Solvang", "Harmonium Drone"),
     ("Lossless/Copper Rain (Hi-Res).wv", "wv", "The Quiet Engines", "Copper Rain (Hi-Res)"),
 ]
+# (file path under music/, artist, title): names the code page 1252 cannot
+# hold (another script; full-width punctuation in place of the characters
+# a file name may not have), tagged in ID3v2.4 with texts it can show. The
+# player's winamp.m3u names no file for them; its winamp.m3u8 does.
+UNICODE_NAMES = [
+    ("\u0417\u0432\u0451\u0437\u0434\u043d\u044b\u0439 \u043f\u0443\u0442\u044c/"
+     "\u041d\u043e\u0447\u043d\u043e\u0439 \u043f\u0430\u0440\u043e\u043c.mp3", "Zvezdny Put", "Nochnoy Parom"),
+    ("Night Owls \uff5c Harbour Lights\uff1a Live\uff1f.mp3", "Night Owls", "Harbour Lights: Live?"),
+]
 STREAM = ("http://radio.example.org:8000/harbour", "Harbour Radio - Live Folk Hour")
 
 
@@ -195,11 +204,22 @@ def main():
         windows_path = windows_folder + "\\music\\" + name.replace("/", "\\")
         lines.append(windows_path)
         sys.stdout.buffer.write(("%d\t%s - %s\t%s\n" % (number, artist, title, windows_path)).encode("cp1252"))
+    for number, (name, artist, title) in enumerate(UNICODE_NAMES, start=len(TRACKS) + len(OTHER_FORMATS) + 1):
+        path = os.path.join(folder, "music", *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        body = bytes((number * 37 + i) % 251 for i in range(4096))
+        with open(path, "wb") as track:
+            track.write(id3v2(4, artist, title, "Far Away") + body)
+        windows_path = windows_folder + "\\music\\" + name.replace("/", "\\")
+        lines.append(windows_path)
+        sys.stdout.buffer.write(("%d\t%s - %s\t%s\n" % (number, artist, title, windows_path)).encode("cp1252", "replace"))
     url, stream_title = STREAM
     lines.append("#EXTINF:-1," + stream_title)
     lines.append(url)
-    sys.stdout.buffer.write(("%d\t%s\t%s\n" % (len(TRACKS) + len(OTHER_FORMATS) + 1, stream_title, url)).encode("cp1252"))
-    with open(os.path.join(folder, "playlist.txt"), "w", newline="\r\n") as playlist:
+    number = len(TRACKS) + len(OTHER_FORMATS) + len(UNICODE_NAMES) + 1
+    sys.stdout.buffer.write(("%d\t%s\t%s\n" % (number, stream_title, url)).encode("cp1252"))
+    # UTF-8: the player runs as a Unicode build.
+    with open(os.path.join(folder, "playlist.txt"), "w", newline="\r\n", encoding="utf-8") as playlist:
         playlist.write("\n".join(lines) + "\n")
 
 

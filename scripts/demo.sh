@@ -261,11 +261,11 @@ installed=1
 # winamp.m3u an older version left there, with other entries.
 printf '#EXTM3U\r\n#EXTINF:1,Old - Leftover %s\r\n%s\r\n' \
     1 'C:\old\leftover 1.mp3' 2 'C:\old\leftover 2.mp3' 3 'C:\old\leftover 3.mp3' >"$DEMO_DIR/player/winamp.m3u"
-player_pid=$(start_program player "$PLAYER_EXE" --folder "$WIN_DIR\\player" --generation 5.11 \
+player_pid=$(start_program player "$PLAYER_EXE" --folder "$WIN_DIR\\player" --generation 5.11 --unicode \
     --settings-folder '%APPDATA%\Winamp' --playlist-folder '%APPDATA%\Winamp' --playlist "$WIN_DIR\\playlist.txt" \
     --position $((CURRENT - 1)) --status 1 --log "$WIN_DIR\\logs\\player.log")
 player_rect=$(control window "$PLAYER_TITLE" 60) || fail "the player's window did not appear"
-say "  player    version 5.11 and later, installed in $WIN_DIR\\player (uninstall entry), playing entry $CURRENT of $track_count;"
+say "  player    version 5.11 and later, a Unicode build (winamp.m3u8 beside winamp.m3u), installed in $WIN_DIR\\player (uninstall entry), playing entry $CURRENT of $track_count;"
 say "            its settings and playlist folder: %APPDATA%\\Winamp; an old winamp.m3u of 3 other entries left in its installation folder"
 
 run_option=--no-run
@@ -320,7 +320,7 @@ while IFS=$TAB read -r _ _ caption command checked; do
     # The captions are in the Wine desktop's code page, 1252; the terminal reads UTF-8.
     printf '     %s%2d  %s\n' "$mark_text" "$n" "$(printf '%s' "$caption" | iconv -f CP1252 -t UTF-8)"
 done <<<"$items"
-say "   (* checked: the entry the player is on; 13 to 15 have ID3v2 tags only, 16 to 23 other formats; the untagged file and the stream show the titles the player gives them)"
+say "   (* checked: the entry the player is on; 13 to 15 have ID3v2 tags only, 16 to 23 other formats, 24 and 25 names the code page cannot hold, read from winamp.m3u8; the untagged file and the stream show the titles the player gives them)"
 
 sleep 0.5  # the menu paints
 box=$(printf '%s\n%s\n' "$player_rect" "$menu_rect" | bounding_box 12)

@@ -47,7 +47,7 @@ grep -q 'Leftover' "$transcript" && fail "the menu shows the old playlist of the
 # other format, the untagged file and the stream by the titles the player
 # gives them, only the player's current entry (4) checked.
 has_line '1. Alt+F12 pressed (SendInput into the Wine desktop)'
-has_line "   the shell shows the menu \"WinAmp's playlist\", 24 items:"
+has_line "   the shell shows the menu \"WinAmp's playlist\", 26 items:"
 expected_items=(
     "        1  Nova Lantern - Glass Harbor"
     "        2  Nova Lantern - Paper Satellites"
@@ -72,7 +72,9 @@ expected_items=(
     "       21  Ruth Ammerlaan - Ceilidh (Take 3)"
     "       22  Mira Solvang - Harmonium Drone"
     "       23  The Quiet Engines - Copper Rain (Hi-Res)"
-    "       24  Harbour Radio - Live Folk Hour"
+    "       24  Zvezdny Put - Nochnoy Parom"
+    "       25  Night Owls - Harbour Lights: Live?"
+    "       26  Harbour Radio - Live Folk Hour"
 )
 items=$(grep -E '^ {5}(\*| ) {1,2}[0-9]+  ' "$transcript")
 [ "$items" = "$(printf '%s\n' "${expected_items[@]}")" ] || {

@@ -105,9 +105,9 @@ const std::vector<ReaderCase> kReaderCases = {
           FlacBlock(4, VorbisComments(kBandSong)) + FlacBlock(1, std::string(100, '\0'), true)) +
          Audio(100),
      {"Band", "Song"}},
-    // Every byte of a syncsafe size counts: 01 02 03 04 is 2,130,308 bytes.
-    {"FLAC behind an ID3v2 tag of 2,130,308 bytes without the texts",
-     Tag(3, 0, Frame23("APIC", std::string((1 << 21) + (2 << 14) + (3 << 7) + 4 - 10, 'p'))) +
+    // Every bit of a syncsafe size counts: 01 03 05 07 is 2,146,951 bytes.
+    {"FLAC behind an ID3v2 tag of 2,146,951 bytes without the texts",
+     Tag(3, 0, Frame23("APIC", std::string((1 << 21) + (3 << 14) + (5 << 7) + 7 - 10, 'p'))) +
          FlacWithComments(kBandSong),
      {"Band", "Song"}},
     {"FLAC a block size past the file",
@@ -146,6 +146,19 @@ const std::vector<ReaderCase> kReaderCases = {
      {"Band", "Song"}},
     {"Ogg behind an ID3v2 tag without the texts", Tag(3, 0, Frame23("TALB", Latin1("Album"))) + OggVorbis(kBandSong),
      {"Band", "Song"}},
+    // A later page that is no page (another mark, another version) ends the stream.
+    {"Ogg a second page whose mark is one letter off", [] {
+         std::string ours = OggVorbis(kBandSong, 1);
+         ours[ours.find("OggS", 4) + 3] = 's';
+         return ours;
+     }(),
+     {"", ""}},
+    {"Ogg a second page of another version", [] {
+         std::string ours = OggVorbis(kBandSong, 1);
+         ours[ours.find("OggS", 4) + 4] = '\x01';
+         return ours;
+     }(),
+     {"", ""}},
     {"Ogg an empty page between the header pages", [] {
          std::string ours = OggVorbis(kBandSong, 1);
          size_t second_page = ours.find("OggS", 4);
@@ -231,6 +244,8 @@ const std::vector<ReaderCase> kReaderCases = {
                                         Chunk("IART", std::string("Band") + '\0') + Chunk("INAM", std::string("Song") + '\0'))),
      {"Band", "Song"}},
     {"WAV chunks after the form's end are not read", Wav(WavFormat()) + InfoList("Band", "Song"), {"", ""}},
+    {"AIFF chunks after the form's end are not read",
+     Aiff(Chunk("COMM", std::string(18, '\0'), true)) + Chunk("NAME", "Song", true), {"", ""}},
     {"AIFF a LIST INFO chunk is no AIFF text",
      Aiff(Chunk("COMM", std::string(18, '\0'), true) +
           Chunk("LIST", "INFO" + Chunk("IART", std::string("Band") + '\0'), true)),
@@ -683,6 +698,7 @@ TEST(ExtinfTitle, TheTextAfterTheFirstComma) {
         {"no comma", "#EXTINF:123 Band", false, ""},
         {"another comment", "#EXTM3U", false, ""},
         {"lower case", "#extinf:1,Song", false, ""},
+        {"no colon", "#EXTINF-1,Song", false, ""},
         {"bytes of the code page", "#EXTINF:1,Caf\xE9", true, "Caf\xE9"},
         {"empty title", "#EXTINF:1,", true, ""},
     };

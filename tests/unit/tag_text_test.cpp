@@ -45,6 +45,7 @@ const std::vector<Utf8Case> kUtf8Cases = {
     {"x\xEE\x80\x80", {'x', 0xE000}, true},
     {"x\xEF\xBF\xBF", {'x', 0xFFFF}, true},
     {"x\xEF\xBF\x7F", {'x', R, 0x7F}, false},
+    {"x\xE1\x80\xC0", {'x', R, R}, false},
     {"x\xF0\x8F\xBF\xBF", {'x', R, R, R, R}, false},
     {"x\xF0\x90\x80\x80", {'x', 0x10000}, true},
     {"x\xF1\x80\x80\x80", {'x', 0x40000}, true},
@@ -93,6 +94,9 @@ TEST(TagText, Utf16SurrogatesAndByteOrderMarks) {
         {"a high surrogate before a letter", u"x\xD800y", false, {'x', R, 'y'}},
         {"the last high surrogate at the end", u"x\xDBFF", false, {'x', R}},
         {"a high surrogate after a high one", u"x\xDBFF\xD800\xDC00", false, {'x', R, 0x10000}},
+        {"the last high surrogate after a high one", u"x\xD800\xDBFF\xDC00", false, {'x', R, 0x10FC00}},
+        {"a high surrogate before U+E000", u"x\xD800\xE000", false, {'x', R, 0xE000}},
+        {"two low surrogates", u"x\xDC00\xDC00", false, {'x', R, R}},
         // A byte-order mark first is no text; one after it is.
         {"a mark, then U+FEFF", u"\xFEFF\xFEFFx", true, {0xFEFF, 'x'}},
         {"the swapped mark turns the order", u"\xFFFE\x7800", true, {'x'}},
