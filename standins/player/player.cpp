@@ -10,8 +10,15 @@
 // playlist folder and names both (337 and 335). A portable player is one
 // whose uninstall entry was never written. The answers are addresses of
 // texts in this process's memory; for the tests they can be placed high,
-// at a page's end before an unreadable range, without their zero there, at
-// an address where nothing is mapped, or replaced by another text.
+// at a page's end before an unreadable range, across a page boundary,
+// without their zero there, at an address where nothing is mapped, or
+// replaced by another text.
+//
+// --unicode makes it a Unicode build, as every current player is: its
+// tracks and titles are UTF-8, and it writes winamp.m3u8 in UTF-8 after
+// winamp.m3u, which gets what the code page holds of them (the platform's
+// conversion: best fit, "?"); --m3u8-bom and --m3u8-age shape winamp.m3u8,
+// --relative lists tracks as a portable set-up does.
 #include <windows.h>
 
 #include <cerrno>

@@ -354,6 +354,72 @@ void CheckM3uModes() {
     }
 }
 
+// A Unicode build: winamp.m3u in the code page by the platform's conversion
+// (best fit, "?"), then winamp.m3u8 in UTF-8, with a mark and dated before
+// winamp.m3u when asked; with --relative, a track under the folder is listed
+// relative to it and one on its drive from the root.
+void CheckUnicodeBuild() {
+    const std::string name = "Caf\xC3\xA9 \xEF\xBD\x9C \xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE";  // "Café ｜ Кино"
+    const std::wstring wide = L"Caf\u00E9 \uFF5C \u041A\u0438\u043D\u043E";
+    char ansi[64];
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), ansi, sizeof ansi, nullptr, nullptr);
+    const std::string in_code_page(ansi, size > 0 ? size : 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* mark;
+        bool dated;
+    } cases[] = {
+        {{"--unicode"}, "", false},
+        {{"--unicode", "--m3u8-bom", "--m3u8-age", "3000"}, "\xEF\xBB\xBF", true},
+    };
+    for (const Case& c : cases) {
+        std::string what = "--unicode" + std::string(c.dated ? " with a mark, dated 3 s before" : "");
+        std::string playlist = Join(g_work, "unicode.txt");
+        WriteFileBytes(playlist, "C:\\Music\\" + name + ".mp3\r\n");
+        std::vector<std::string> args = {"--playlist", playlist};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Player player;
+        if (!StartPlayer(args, &player)) continue;
+        uint32_t reply = 0;
+        Check(Send(player, WM_USER, 0, 120, &reply), what + ": answered");
+        std::string m3u, m3u8;
+        Check(ReadFileBytes(Join(player.folder, "winamp.m3u"), &m3u), what + ": winamp.m3u written");
+        Check(ReadFileBytes(Join(player.folder, "winamp.m3u8"), &m3u8), what + ": winamp.m3u8 written");
+        CheckText(m3u, "#EXTM3U\r\n" + M3uEntry(in_code_page, "C:\\Music\\" + in_code_page + ".mp3"), what + ": winamp.m3u");
+        CheckText(m3u8, c.mark + std::string("#EXTM3U\r\n") + M3uEntry(name, "C:\\Music\\" + name + ".mp3"),
+                  what + ": winamp.m3u8");
+        WIN32_FILE_ATTRIBUTE_DATA a = {}, b = {};
+        GetFileAttributesExA(Join(player.folder, "winamp.m3u").c_str(), GetFileExInfoStandard, &a);
+        GetFileAttributesExA(Join(player.folder, "winamp.m3u8").c_str(), GetFileExInfoStandard, &b);
+        auto ticks = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+        const int64_t before = static_cast<int64_t>(ticks(a.ftLastWriteTime) - ticks(b.ftLastWriteTime));
+        if (c.dated) {
+            CheckNumber(static_cast<uint32_t>(before / 10000), 3000, what + ": winamp.m3u8 is older by (ms)");
+        } else {
+            Check(before <= 0, what + ": winamp.m3u8 written after winamp.m3u");
+        }
+        StopPlayer(&player);
+    }
+    Player player;
+    std::string folder = Join(g_work, "relative");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string playlist = Join(g_work, "relative.txt");
+    const std::string inside = Join(folder, "Music\\in.mp3");
+    const std::string beside = Join(g_work, "beside.mp3");
+    WriteFileBytes(playlist, inside + "\r\n" + beside + "\r\nD:\\other.mp3\r\n");
+    if (StartPlayer({"--unicode", "--relative", "--generation", "5.11", "--playlist-folder", folder, "--playlist", playlist},
+                    &player)) {
+        uint32_t reply = 0;
+        Check(Send(player, WM_USER, 0, 120, &reply), "--relative: answered");
+        std::string m3u8;
+        Check(ReadFileBytes(Join(folder, "winamp.m3u8"), &m3u8), "--relative: winamp.m3u8 written");
+        CheckText(m3u8, "#EXTM3U\r\n" + M3uEntry("in", "Music\\in.mp3") + M3uEntry("beside", beside.substr(2)) +
+                            M3uEntry("other", "D:\\other.mp3"),
+                  "--relative: winamp.m3u8");
+        StopPlayer(&player);
+    }
+}
+
 // The length reported against the tracks held, and selection bounds.
 void CheckLengths() {
     struct Case {
@@ -552,6 +618,7 @@ int main() {
 
     CheckMessages();
     CheckM3uModes();
+    CheckUnicodeBuild();
     CheckLengths();
     CheckHangAndExit();
     CheckBadCommandLines();
