@@ -391,6 +391,11 @@ const std::vector<ReaderCase> kReaderCases = {
     {"ID3v2.4 a plain frame size before padding lands on the padding",
      Tag(4, 0, Frame24("TIT2", Text(3, "T" + std::string(128, 'x')), 0, true) + std::string(10, '\0')),
      {"", "T" + std::string(127, 'x')}},
+    // The syncsafe reading lands on a byte of the text followed by zeros
+    // only: that is no padding, the plain reading lands on the padding.
+    {"ID3v2.4 a syncsafe size landing on a letter, then zeros",
+     Tag(4, 0, Frame24("TIT2", Text(3, "Tx" + std::string(127, '\0')), 0, true) + std::string(10, '\0')),
+     {"", "Tx"}},
     {"ID3v2.4 a plain frame size before padding, audio after the tag",
      Tag(4, 0, Frame24("TIT2", Text(3, "T" + std::string(128, 'x')), 0, true) + std::string(10, '\0')) + Audio(100),
      {"", "T" + std::string(127, 'x')}},
@@ -690,6 +695,13 @@ TEST(ExtinfTitle, TheTextAfterTheFirstComma) {
         std::string line;
         bool found;
         std::string title;
+        bool utf8 = false;       // a line of winamp.m3u8
+        bool code_page = true;   // the title is bytes of the code page
+    };
+    // A line kept in part: its first kTitleLineLimit bytes.
+    auto kept = [](const std::string& text, const std::string& last) {
+        const std::string head = "#EXTINF:1,";
+        return head + std::string(kTitleLineLimit - head.size() - last.size(), 'x') + last;
     };
     const std::vector<LineCase> cases = {
         {"duration and title", "#EXTINF:123,Band - Song", true, "Band - Song"},
@@ -701,12 +713,24 @@ TEST(ExtinfTitle, TheTextAfterTheFirstComma) {
         {"no colon", "#EXTINF-1,Song", false, ""},
         {"bytes of the code page", "#EXTINF:1,Caf\xE9", true, "Caf\xE9"},
         {"empty title", "#EXTINF:1,", true, ""},
+        // winamp.m3u8: UTF-8 where it is valid, else bytes of the code page.
+        {"UTF-8", "#EXTINF:1,Caf\xC3\xA9", true, "Caf\xC3\xA9", true, false},
+        {"no UTF-8 in winamp.m3u8", "#EXTINF:1,Caf\xE9", true, "Caf\xE9", true, true},
+        {"a sequence cut by the end of a whole line", "#EXTINF:1,Caf\xC3", true, "Caf\xC3", true, true},
+        {"a line kept in part, cut inside a character", kept("", "\xE2\x82"), true,
+         std::string(128, 'x'), true, false},
+        {"a line kept in part, cut inside a four-byte character", kept("", "\xF0\x9F\x98"), true,
+         std::string(128, 'x'), true, false},
+        {"a line kept in part, ending with a whole character", kept("", "\xE2\x82\xAC"), true,
+         std::string(128, 'x'), true, false},
+        {"a line kept in part, three continuation bytes last", kept("", "\x80\x80\x80"), true,
+         std::string(128, 'x'), true, true},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         TagText title;
-        EXPECT_EQ(ExtinfTitle(c.line.data(), c.line.size(), &title), c.found);
-        EXPECT_TRUE(title.code_page);
+        EXPECT_EQ(ExtinfTitle(c.line.data(), c.line.size(), &title, c.utf8), c.found);
+        EXPECT_EQ(title.code_page, c.code_page);
         EXPECT_EQ(Utf8(title), c.title);
     }
 }

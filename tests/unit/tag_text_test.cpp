@@ -77,6 +77,25 @@ TEST(TagText, Utf8AtTheEdgesOfEachRange) {
     }
 }
 
+// What is left of bytes whose end may cut a UTF-8 sequence: the cut
+// sequence goes, whole ones and other bytes stay.
+TEST(TagText, ACutSequenceAtTheEnd) {
+    struct Case {
+        std::string bytes;
+        size_t kept;
+    };
+    const std::vector<Case> cases = {
+        {"", 0},           {"a", 1},         {"\xC3", 0},          {"a\xC3", 1},
+        {"a\xC3\xA9", 3},  {"a\xE2\x82", 1},  {"a\xE2\x82\xAC", 4},  {"a\xF0\x9F\x98", 1},
+        {"a\xF0\x9F\x98\x80", 5},         {"a\xF0\x9F", 1},      {"\x80\x80\x80\x80", 4},
+        {"a\x80\x80\x80", 4},              {"\xC3\x80\x80", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(WithoutCutSequence(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.kept);
+    }
+}
+
 TEST(TagText, Utf16SurrogatesAndByteOrderMarks) {
     struct Case {
         const char* name;
