@@ -188,9 +188,12 @@ def read_equivalents():
         for raw in f:
             if not raw.strip() or raw.startswith("#"):
                 continue
-            parts = [p.strip() for p in raw.rstrip("\n").split(" | ")]
-            if len(parts) >= 3:
-                known[(parts[0], parts[1], parts[2])] = parts[3] if len(parts) > 3 else ""
+            # The code may hold " | " itself: the file comes first, the
+            # change and the reason last.
+            parts = raw.rstrip("\n").split(" | ")
+            if len(parts) >= 4:
+                code = " | ".join(parts[1:-2]).strip()
+                known[(parts[0].strip(), code, parts[-2].strip())] = parts[-1].strip()
     return known
 
 

@@ -89,6 +89,10 @@ TEST(TagText, ACutSequenceAtTheEnd) {
         {"a\xC3\xA9", 3},  {"a\xE2\x82", 1},  {"a\xE2\x82\xAC", 4},  {"a\xF0\x9F\x98", 1},
         {"a\xF0\x9F\x98\x80", 5},         {"a\xF0\x9F", 1},      {"\x80\x80\x80\x80", 4},
         {"a\x80\x80\x80", 4},              {"\xC3\x80\x80", 3},
+        // The edges of each kind of byte: 80 and BF continue, C0 leads; DF
+        // leads two bytes, E0 and EF three, F0 four.
+        {"a\xE2\x80", 1},   {"a\xE2\xBF", 1},   {"a\xC0", 1},          {"a\xDF\x80", 3},
+        {"a\xE0\xA0", 1},   {"a\xEF\xBF\xBF", 4}, {"a\xF0\x90\x80", 1},   {"\xE2\x7F", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
