@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t kMaxPlaylistPath = 259;  // longer paths count as unopenable
 const char kPlaylistName[] = "winamp.m3u";
-const char kUtf8PlaylistName[] = "winamp.m3u8";
+const char kUtf8PlaylistName[] = "winamp.m3u8";  // kPlaylistName and an "8"
 // 64 KiB a read: under Wine a heap block of 256 KiB comes as fresh pages at
 // every call, which cost more than the reads a larger block saves; the
 // menu reads the file once per item, so this is paid per item.
@@ -89,8 +89,10 @@ void ChoosePlaylistFile(PlaylistFolder* folder) {
     if (!FilePathIn(*folder, kUtf8PlaylistName, sizeof(kUtf8PlaylistName), path) || !FileWriteTime(path, &utf8_time)) {
         return;
     }
-    // The folder again (a named one is only copied): the same file's name.
-    if (!FilePathIn(*folder, kPlaylistName, sizeof(kPlaylistName), path) || !FileWriteTime(path, &ansi_time)) {
+    // winamp.m3u beside it: the same path without its last letter, so the
+    // folder is looked up once.
+    path[std::strlen(path) - 1] = '\0';
+    if (!FileWriteTime(path, &ansi_time)) {
         folder->utf8 = true;
         return;
     }
