@@ -10,11 +10,10 @@ bool IsAsciiLetter(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-// Where a path's root ends: after "X:" for a drive, after "\\server\share"
-// for a share; 0 when it has neither.
+// Where an absolute path's root ends: after "X:" for a drive, after
+// "\\server\share" for a share.
 size_t RootLength(const char16_t* path, size_t length) {
-    if (length >= 2 && IsAsciiLetter(path[0]) && path[1] == u':') return 2;
-    if (length < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return 0;
+    if (IsAsciiLetter(path[0]) && path[1] == u':') return 2;
     size_t at = 2;
     for (int name = 0; name < 2; ++name) {
         if (name == 1) ++at;  // the separator between server and share
@@ -60,8 +59,6 @@ void AddNames(PathBuilder* path, const char16_t* text, size_t length) {
         }
         at = end + 1;
     }
-    // A separator at the end names a folder: it stays.
-    if (length > 0 && IsSeparator(text[length - 1]) && path->length > path->root) Put(path, u'\\');
 }
 
 }  // namespace
@@ -84,16 +81,14 @@ EntryForm ClassifyEntry(const char16_t* entry, size_t length) {
 size_t ResolveEntryPath(const char16_t* folder, size_t folder_length, const char16_t* entry, size_t entry_length,
                         char16_t* out, size_t room) {
     const EntryForm form = ClassifyEntry(entry, entry_length);
-    const size_t root = RootLength(folder, folder_length);
-    if ((form != EntryForm::Rooted && form != EntryForm::Relative) || root == 0 ||
+    if ((form != EntryForm::Rooted && form != EntryForm::Relative) ||
         ClassifyEntry(folder, folder_length) != EntryForm::Absolute) {
         return kEntryLeftAsItIs;
     }
+    const size_t root = RootLength(folder, folder_length);
     PathBuilder path = {out, room, 0, root, false};
     for (size_t i = 0; i < root; ++i) Put(&path, folder[i] == u'/' ? u'\\' : folder[i]);
     if (form == EntryForm::Relative) AddNames(&path, folder + root, folder_length - root);
-    // The folder's own trailing separator is not the entry's.
-    if (path.length > root && path.out[path.length - 1] == u'\\') --path.length;
     AddNames(&path, entry, entry_length);
     if (path.overflow) return kEntryPathTooLong;
     return path.length;

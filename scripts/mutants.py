@@ -32,27 +32,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK = os.path.join(ROOT, "build", "mutants")
 EQUIVALENT = os.path.join(ROOT, "scripts", "mutants-equivalent.txt")
 
-# The files built natively (the portable core), as CMakeLists.txt lists them.
-CORE = [
-    "plugin/parse_integer.cpp",
-    "bb_sdk/folder_cut.cpp",
-    "WinAmpControl/uninstall_folder.cpp",
-    "WinAmpControl/player_folder_text.cpp",
-    "WinAmpControl/playlist_scan.cpp",
-    "WinAmpControl/track_tag.cpp",
-    "tags/tag_text.cpp",
-    "tags/tag_window.cpp",
-    "tags/id3v2_tag.cpp",
-    "tags/vorbis_comment.cpp",
-    "tags/flac_tag.cpp",
-    "tags/ogg_tag.cpp",
-    "tags/mp4_tag.cpp",
-    "tags/asf_tag.cpp",
-    "tags/riff_tag.cpp",
-    "tags/ape_tag.cpp",
-    "tags/best_tag.cpp",
-    "menus/caption.cpp",
-]
+# The files built natively (the portable core): CMakeLists.txt's list.
+def core_sources():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        found = re.search(r"set\(TRACKPICK_CORE_SOURCES\s+([^)]*)\)", f.read())
+    return found.group(1).split() if found else []
+
+
+CORE = core_sources()
 TARGETS = ["trackpick_unit_tests", "playlist_scan_memory_test"]
 TESTS = ["tests/unit/trackpick_unit_tests", "tests/unit/playlist_scan_memory_test"]
 
