@@ -52,8 +52,9 @@ struct PathSink {
 
 bool AddPathCharacter(void* context, uint32_t point) {
     auto* sink = static_cast<PathSink*>(context);
-    char bytes[4];
-    size_t size = EncodeCharacter(*sink->code_page, point, bytes);
+    char bytes[4] = {'?'};
+    // An invalid sequence, one byte at least, is one "?" whatever the code page.
+    size_t size = point == kReplacement ? 1 : EncodeCharacter(*sink->code_page, point, bytes);
     if (size > sink->room - sink->length) {
         if (sink->length == sink->room) return false;
         bytes[0] = '?';

@@ -9,9 +9,13 @@
 
 namespace {
 
+// Exact-size copies: a read past the folder or the entry shows up.
+std::vector<char16_t> Exact(const std::u16string& text) { return std::vector<char16_t>(text.begin(), text.end()); }
+
 std::u16string Resolve(const std::u16string& folder, const std::u16string& entry, size_t room = 259) {
     std::u16string out(room + 8, u'#');
-    const size_t length = ResolveEntryPath(folder.data(), folder.size(), entry.data(), entry.size(), &out[0], room);
+    const std::vector<char16_t> f = Exact(folder), e = Exact(entry);
+    const size_t length = ResolveEntryPath(f.data(), f.size(), e.data(), e.size(), &out[0], room);
     EXPECT_EQ(out[room], u'#') << "wrote past its room";
     if (length == kEntryLeftAsItIs) return u"(as it is)";
     if (length == kEntryPathTooLong) return u"(too long)";
@@ -53,6 +57,9 @@ TEST(EntryPath, EachFormIsLeftOrJoined) {
         {"the drive's own folder", u"C:\\", u"x.mp3", u"C:\\x.mp3"},
         {"a dot dot in the folder", u"C:\\a\\..\\Music\\", u"x.mp3", u"C:\\Music\\x.mp3"},
         {"a name that begins with a dot", music, u"..x.mp3", u"C:\\Users\\me\\Music\\..x.mp3"},
+        {"a name of a dot and a letter", music, u".x\\y.mp3", u"C:\\Users\\me\\Music\\.x\\y.mp3"},
+        {"drives A and Z", u"A:\\lists\\", u"..\\x.mp3", u"A:\\x.mp3"},
+        {"drive z in lower case", u"z:\\", u"\\x.mp3", u"z:\\x.mp3"},
         {"a name with a colon later", music, u"ab:c.mp3", u"C:\\Users\\me\\Music\\ab:c.mp3"},
         {"letters, a colon, one slash", music, u"http:/x", u"C:\\Users\\me\\Music\\http:\\x"},
         // Against the folder's drive or share.
@@ -92,13 +99,20 @@ TEST(EntryPath, TheFormOfAnEntry) {
         {u"C:x", EntryForm::DriveRelative},    {u"C:", EntryForm::DriveRelative},
         {u"\\x", EntryForm::Rooted},           {u"/x", EntryForm::Rooted},
         {u"https://x", EntryForm::Url},        {u"mms://x", EntryForm::Url},
+        {u"ab://", EntryForm::Url},            {u"ab:x/", EntryForm::Relative},
+        {u"A:\\x", EntryForm::Absolute},       {u"Z:x", EntryForm::DriveRelative},
+        {u"a:/x", EntryForm::Absolute},        {u"@:\\x", EntryForm::Relative},
+        {u"[:\\x", EntryForm::Relative},       {u"`:x", EntryForm::Relative},
+        {u"{:x", EntryForm::Relative},         {u"C", EntryForm::Relative},
+        {u"\\", EntryForm::Rooted},           {u"\\\\", EntryForm::Absolute},           {u"ab:/", EntryForm::Relative},
         {u"1http://x", EntryForm::Relative},   {u"://x", EntryForm::Relative},
         {u"x", EntryForm::Relative},           {u"", EntryForm::Relative},
         {u"\u00C9:\\x", EntryForm::Relative},  // no drive letter outside A to Z
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.entry));
-        EXPECT_EQ(ClassifyEntry(c.entry.data(), c.entry.size()), c.form);
+        const std::vector<char16_t> entry = Exact(c.entry);
+        EXPECT_EQ(ClassifyEntry(entry.data(), entry.size()), c.form);
     }
 }
 

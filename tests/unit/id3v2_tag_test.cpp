@@ -355,14 +355,115 @@ TEST(TagFieldText, CutsAt128BytesBetweenCharactersAndDropsTrailingBlanks) {
     }
 }
 
+// Text already in the code page (a title line, RIFF text) is taken a
+// character of one or two bytes at a time.
+TEST(TagFieldText, CodePageTextIsCutBetweenItsCharacters) {
+    struct FieldCase {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    std::string pairs;
+    for (int i = 0; i < 63; ++i) pairs += "\x95\x5C";
+    const std::vector<FieldCase> cases = {
+        {"one-byte characters", "Caf\xA9", "Caf\xA9"},
+        {"a double-byte character whose second byte is a backslash", "a\x95\x5C" "b", "a\x95\x5C" "b"},
+        {"a lead byte last has no character", "ab\x95", "ab"},
+        {"a pair last", "ab\x95\x5C", "ab\x95\x5C"},
+        // A field holds 128 bytes: its last a lead byte whose pair it cut.
+        {"a field that ends in the middle of a pair", "a" + pairs + "\x95", "a" + pairs},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagText field;
+        field.count = 0;
+        field.code_page = true;
+        for (unsigned char b : c.bytes) field.points[field.count++] = b;
+        char text[kTagFieldLimit + 1];
+        std::memset(text, '#', sizeof(text));
+        const size_t length = TagFieldText(field, kFakeCodePage, text);
+        EXPECT_EQ(std::string(text, length), c.expected);
+        EXPECT_EQ(std::strlen(text), length);
+    }
+}
+
+// An entry of winamp.m3u8 as its caption: every character, the whole path,
+// in the code page; what it lacks, and an invalid sequence, one "?" each.
+TEST(Utf8PathCaption, TheWholePathInTheCodePage) {
+    struct PathCase {
+        const char* name;
+        std::string utf8;
+        std::string expected;
+    };
+    const std::string long_path = "C:\\" + std::string(5000, 'x') + "\xE3\x81\x82.mp3";  // U+3042 last
+    const std::vector<PathCase> cases = {
+        {"ASCII", "C:\\Music\\a b.mp3", "C:\\Music\\a b.mp3"},
+        {"Latin-1 in one byte", "C:\\Caf\xC3\xA9.mp3", "C:\\Caf\xE9.mp3"},
+        {"a character the code page lacks", "C:\\\xC4\x80.mp3", "C:\\?.mp3"},
+        {"beyond 16 bits", "x\xF0\x9F\x8E\x89", "x?"},
+        {"an invalid byte", "x\xFFy", "x?y"},
+        {"a double-byte character", "x\xE3\x81\x82", "x\xB0\x42"},
+        {"5,000 bytes and a double-byte character at the end", long_path,
+         "C:\\" + std::string(5000, 'x') + "\xB0\x42.mp3"},
+        {"control bytes are kept", "a\tb", "a\tb"},
+        {"empty", "", ""},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out(c.utf8.size() + 1, '#');
+        const size_t length = Utf8PathCaption(c.utf8.data(), c.utf8.size(), kFakeCodePage, &out[0]);
+        EXPECT_EQ(out.substr(0, length), c.expected);
+        EXPECT_EQ(out[length], '\0');
+    }
+}
+
+// An encoder that gives nothing, or more bytes than a character may take,
+// gives "?"; a character that would need more room than its UTF-8 took, too.
+TEST(Utf8PathCaption, AnUnusableEncodingIsAQuestionMark) {
+    const CodePage nothing = {[](uint32_t, char (&)[4]) -> size_t { return 0; }, FakeLeadByte};
+    const CodePage too_many = {[](uint32_t, char (&)[4]) -> size_t { return 5; }, FakeLeadByte};
+    const CodePage wide = {[](uint32_t point, char (&bytes)[4]) -> size_t {
+                               bytes[0] = bytes[1] = bytes[2] = static_cast<char>(point);
+                               return 3;
+                           },
+                           FakeLeadByte};
+    for (const CodePage* code_page : {&nothing, &too_many}) {
+        char out[8];
+        EXPECT_EQ(Utf8PathCaption("ab", 2, *code_page, out), 2u);
+        EXPECT_EQ(std::string(out), "??");
+    }
+    char out[8];
+    // Each character got three bytes, but "ab" has room for two: the first fits
+    // as a "?" only, and the caption stops at its room.
+    EXPECT_EQ(Utf8PathCaption("ab", 2, wide, out), 2u);
+    EXPECT_EQ(std::string(out), "??");
+    TagText field = Points(U"ab");
+    char text[kTagFieldLimit + 1];
+    EXPECT_EQ(TagFieldText(field, nothing, text), 2u);
+    EXPECT_EQ(std::string(text), "??");
+    // Four bytes is as many as a character may take.
+    const CodePage four = {[](uint32_t, char (&bytes)[4]) -> size_t {
+                               std::memcpy(bytes, "wxyz", 4);
+                               return 4;
+                           },
+                           FakeLeadByte};
+    EXPECT_EQ(TagFieldText(Points(U"a"), four, text), 4u);
+    EXPECT_EQ(std::string(text), "wxyz");
+}
+
 TEST(BestTagCaption, JoinsArtistAndTitleFromTheBestTag) {
     struct CaptionCase {
         const char* name;
         std::u32string artist, title;          // ID3v2
         std::string trailer_artist, trailer_title;  // ID3v1
         std::string expected;
+        std::u32string playlist_title = U"";  // the player's title line
     };
     const std::vector<CaptionCase> cases = {
+        {"one character each", U"A", U"B", "", "", "A - B"},
+        {"a one-character title wins over the title line", U"", U"X", "", "", "X", U"Line"},
+        {"a one-character trailer artist wins over the title line", U"", U"", "Y", "", "Y", U"Line"},
+        {"the title line when no tag gives a text", U"", U"", "", "", "Line", U"Line"},
         {"both from ID3v2", U"Band", U"Song", "Other", "Other", "Band - Song"},
         {"ID3v2 title alone wins over the trailer", U"", U"Song", "Other", "Other", "Song"},
         {"ID3v2 artist alone", U"Band", U"", "", "Other", "Band"},
@@ -386,8 +487,8 @@ TEST(BestTagCaption, JoinsArtistAndTitleFromTheBestTag) {
         std::memcpy(trailer.Artist, c.trailer_artist.data(), c.trailer_artist.size());
         std::memcpy(trailer.Title, c.trailer_title.data(), c.trailer_title.size());
         char caption[kBestCaptionLimit + 1];
-        TagText no_title = Points(U"");
-        size_t length = BestTagCaption(id3v2, trailer, no_title, kFakeCodePage, caption);
+        TagText playlist_title = Points(c.playlist_title);
+        size_t length = BestTagCaption(id3v2, trailer, playlist_title, kFakeCodePage, caption);
         EXPECT_EQ(std::string(caption, length), c.expected);
         EXPECT_EQ(std::strlen(caption), length);
     }

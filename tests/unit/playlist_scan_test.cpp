@@ -129,6 +129,7 @@ TEST(PlaylistScan, AByteOrderMarkFirstInWinampM3u8IsSkipped) {
         {"a mark after blanks is text", " " + mark + "a.mp3\n", true, 1, mark + "a.mp3"},
         {"two bytes of a mark are text", "\xEF\xBB" "a.mp3\n", true, 1, "\xEF\xBB" "a.mp3"},
         {"a file of two bytes of a mark", "\xEF\xBB", true, 1, "\xEF\xBB"},
+        {"a file of a mark's first byte", "\xEF", true, 1, "\xEF"},
         {"a file of the mark alone", mark, true, 1, std::nullopt},
         {"no mark", "a.mp3\n", true, 1, "a.mp3"},
         {"a mark and Ctrl-Z", mark + "\x1a" "a.mp3\n", true, 1, std::nullopt},
