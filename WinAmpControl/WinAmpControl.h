@@ -35,10 +35,18 @@ size_t GetPlayerFolder(char* folder, size_t size);
 // every read.
 struct PlaylistFolder {
     bool named_by_player = false;
+    // The installation folder, looked up once for the whole menu
+    // (PinPlayerFolder) instead of at every read; its whole length, which
+    // may exceed what path holds.
+    bool pinned = false;
     char path[kPlayerFolderLimit + 1] = {};  // with a trailing backslash
     size_t length = 0;
     bool utf8 = false;  // the entries come from winamp.m3u8 (ChoosePlaylistFile)
 };
+
+// For a player that names no folder: looks its installation folder up now,
+// and every later use of `folder` takes that answer.
+void PinPlayerFolder(PlaylistFolder* folder);
 
 // Asks the running player for its playlist folder, then for its settings
 // folder, and reads the answer from the player's memory. A folder counts
@@ -72,6 +80,30 @@ bool ReadPlaylistEntry(const PlaylistFolder& folder, int32_t n, char** path);
 // without the line end); a length of 0 when there is none.
 bool ReadPlaylistEntryAndTitle(const PlaylistFolder& folder, int32_t n, char** path,
                                char (&title_line)[kTitleLineLimit], size_t* title_length);
+
+// A menu's entries, 1, 2, 3, ..., read in one pass over one open of the
+// playlist file (others may read it meanwhile, not write it): the file is
+// found, and asked for once more when it is missing, at the first entry;
+// closed after the last one, at its end or at a failed read. Each entry
+// is what ReadPlaylistEntry (ReadPlaylistEntryAndTitle with want_title)
+// gives for it; after a failed read or a failed open, none is found.
+struct PlaylistReader {
+    explicit PlaylistReader(bool want_title);
+    ~PlaylistReader();
+    PlaylistReader(const PlaylistReader&) = delete;
+    PlaylistReader& operator=(const PlaylistReader&) = delete;
+    bool opened = false;  // the open was tried
+    HANDLE file = INVALID_HANDLE_VALUE;
+    PlaylistPass pass;
+};
+
+// Entry n, after entry n - 1; as ReadPlaylistEntryAndTitle, the title line
+// left empty without want_title. May pin the folder (PinPlayerFolder).
+bool ReadNextPlaylistEntry(PlaylistReader* reader, PlaylistFolder* folder, int32_t n, char** path,
+                           char (&title_line)[kTitleLineLimit], size_t* title_length);
+
+// Closes the file and frees the read block; later entries are not found.
+void EndPlaylistRead(PlaylistReader* reader);
 
 // Reads the trailer of a track file into *tag; on false *tag is cleared.
 bool ReadTrackTag(const char* path, TrackTag* tag);

@@ -102,9 +102,19 @@ struct PlaylistScan {
     size_t comment_length = 0;
     char title_line[kTitleLineLimit];
     char comment[kTitleLineLimit];
+    // When a feed gives true: how many bytes of that block the scan took
+    // (up to and with the sought line's LF); the next entry begins there.
+    size_t fed_used = 0;
+    bool end_mark = false;  // a 26 where a line would begin ended the file
 };
 
 void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted);
+
+// Goes on toward a later entry (`wanted` above the entries counted so far)
+// from where the scan stopped, as if it had been sought from the top: the
+// count, the byte-order mark and the end mark carry over; the entry and
+// the title line begin afresh.
+void PlaylistScanContinue(PlaylistScan* scan, int32_t wanted);
 
 // Feeds the next block. Returns true once the rest of the file is not needed.
 bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size);
@@ -112,6 +122,37 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size);
 // Ends the scan at the end of the file. Returns true when entry n was found
 // and held whole; its text is then in scan->entry (never null).
 bool PlaylistScanFinish(PlaylistScan* scan);
+
+// Hands the found entry's block to the caller, who frees it; the scan
+// holds none afterwards.
+char* PlaylistScanTakeEntry(PlaylistScan* scan);
+
+// ---- A playlist read once, entry after entry -------------------------------
+
+// Entries 1, 2, 3, ... of a playlist from one pass over its file: each entry
+// is sought from where the one before ended, so the file is read once from
+// the top, whatever its length, and each entry is what a scan from the top
+// finds. The bytes come through `read` into `block` (the caller's; nothing
+// else is held but the entry's line). After the file's end or a failed
+// read, no entry is found.
+struct PlaylistPass {
+    // Reads up to `size` bytes into `data`; false on a read error, *got 0
+    // at the end of the file.
+    bool (*read)(void* context, char* data, size_t size, size_t* got) = nullptr;
+    void* context = nullptr;
+    char* block = nullptr;
+    size_t block_size = 0;
+    size_t filled = 0;  // bytes of the block read
+    size_t used = 0;    // of those, scanned
+    bool begun = false;
+    bool ended = false;   // the file ended, or a read failed
+    bool failed = false;  // a read failed
+    PlaylistScan scan;    // its sse2, skip_byte_order_mark and want_title set before entry 1
+};
+
+// Entry n, to be asked after the entries before it. True when it is found
+// and held whole: pass->scan.entry, and with want_title its title line.
+bool PlaylistPassNext(PlaylistPass* pass, int32_t n);
 
 // ---- Track tags -----------------------------------------------------------
 

@@ -19,7 +19,7 @@ constexpr DWORD kReadBlockSize = 64 * 1024;
 bool FilePathIn(const PlaylistFolder& where, const char* name, size_t name_size,
                 char (&path)[kMaxPlaylistPath + 1]) {
     size_t folder = where.length;
-    if (where.named_by_player) {
+    if (where.named_by_player || where.pinned) {
         if (folder > kMaxPlaylistPath) return false;
         std::memcpy(path, where.path, folder);
     } else {
@@ -99,12 +99,19 @@ void ChoosePlaylistFile(PlaylistFolder* folder) {
     folder->utf8 = utf8_time + kWriteTimeSlack >= ansi_time;
 }
 
+void PinPlayerFolder(PlaylistFolder* folder) {
+    if (folder->named_by_player || folder->pinned) return;
+    folder->length = GetPlayerFolder(folder->path, sizeof(folder->path));
+    folder->pinned = true;
+}
+
 size_t PlaylistFolderPath(const PlaylistFolder& folder, char (&path)[kPlayerFolderLimit + 1]) {
     if (folder.named_by_player) {
         std::memcpy(path, folder.path, folder.length + 1);
         return folder.length;
     }
-    const size_t length = GetPlayerFolder(path, sizeof(path));
+    const size_t length = folder.pinned ? folder.length : GetPlayerFolder(path, sizeof(path));
+    if (folder.pinned && length < sizeof(path)) std::memcpy(path, folder.path, length + 1);
     if (length >= sizeof(path)) {
         path[0] = '\0';
         return 0;
@@ -134,9 +141,37 @@ bool ReadEntry(const PlaylistFolder& where, int32_t n, char** path, PlaylistScan
     CloseHandle(file);
     // An entry too large to hold counts as unreadable.
     if (!read_ok || !PlaylistScanFinish(scan)) return false;
-    *path = scan->entry;
-    scan->entry = nullptr;
+    *path = PlaylistScanTakeEntry(scan);
     return true;
+}
+
+bool ReadFromPlaylist(void* context, char* data, size_t size, size_t* got) {
+    DWORD read = 0;
+    if (!ReadFile(static_cast<HANDLE>(context), data, static_cast<DWORD>(size), &read, nullptr)) return false;
+    *got = read;
+    return true;
+}
+
+// The reader's one open: the file found once, and asked for once more when
+// it is missing, as each ReadEntry does.
+void OpenForPass(PlaylistReader* reader, PlaylistFolder* folder) {
+    reader->opened = true;
+    PinPlayerFolder(folder);
+    char file_path[kMaxPlaylistPath + 1];
+    const bool named = PlaylistFilePath(*folder, file_path);
+    if (!named || !FileExists(file_path)) WritePlaylistFile();
+    if (!named) return;
+    PlaylistPass& pass = reader->pass;
+    pass.block = static_cast<char*>(std::malloc(kReadBlockSize));
+    if (pass.block == nullptr) return;
+    reader->file = CreateFileA(file_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (reader->file == INVALID_HANDLE_VALUE) return;
+    pass.block_size = kReadBlockSize;
+    pass.read = ReadFromPlaylist;
+    pass.context = reader->file;
+    if (!kSse2Always) pass.scan.sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
+    pass.scan.skip_byte_order_mark = folder->utf8;
 }
 
 }  // namespace
@@ -158,5 +193,38 @@ bool ReadPlaylistEntryAndTitle(const PlaylistFolder& folder, int32_t n, char** p
     if (!ReadEntry(folder, n, path, &scan)) return false;
     std::memcpy(title_line, scan.title_line, scan.title_line_length);
     *title_length = scan.title_line_length;
+    return true;
+}
+
+PlaylistReader::PlaylistReader(bool want_title) {
+    pass.scan.want_title = want_title;
+}
+
+PlaylistReader::~PlaylistReader() {
+    EndPlaylistRead(this);
+}
+
+void EndPlaylistRead(PlaylistReader* reader) {
+    reader->opened = true;  // nothing is opened after the end
+    reader->pass.ended = true;
+    if (reader->file != INVALID_HANDLE_VALUE) CloseHandle(reader->file);
+    reader->file = INVALID_HANDLE_VALUE;
+    if (reader->pass.block != nullptr) std::free(reader->pass.block);
+    reader->pass.block = nullptr;
+}
+
+bool ReadNextPlaylistEntry(PlaylistReader* reader, PlaylistFolder* folder, int32_t n, char** path,
+                           char (&title_line)[kTitleLineLimit], size_t* title_length) {
+    *title_length = 0;
+    if (!reader->opened) OpenForPass(reader, folder);
+    if (reader->file == INVALID_HANDLE_VALUE) return false;
+    PlaylistScan& scan = reader->pass.scan;
+    const bool found = PlaylistPassNext(&reader->pass, n);
+    // Closed as soon as no later entry can be read from it.
+    if (reader->pass.ended) EndPlaylistRead(reader);
+    if (!found) return false;
+    std::memcpy(title_line, scan.title_line, scan.title_line_length);
+    *title_length = scan.title_line_length;
+    *path = PlaylistScanTakeEntry(&scan);
     return true;
 }

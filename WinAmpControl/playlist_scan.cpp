@@ -109,15 +109,38 @@ void PlaylistScanBegin(PlaylistScan* scan, int32_t wanted) {
     scan->title_line_length = 0;
     scan->comment_length = 0;
     scan->mark_matched = scan->skip_byte_order_mark ? 0 : kByteOrderMarkSize;
+    scan->fed_used = 0;
+    scan->end_mark = false;
+}
+
+void PlaylistScanContinue(PlaylistScan* scan, int32_t wanted) {
+    scan->wanted = wanted;
+    scan->state = scan->end_mark || wanted <= scan->count ? PlaylistScan::State::Finished
+                                                          : PlaylistScan::State::BetweenLines;
+    scan->entry_length = 0;
+    if (scan->entry != nullptr) scan->entry[0] = '\0';
+    scan->entry_lost = false;
+    scan->title_line_length = 0;
+    scan->comment_length = 0;
+    scan->fed_used = 0;
+}
+
+char* PlaylistScanTakeEntry(PlaylistScan* scan) {
+    char* entry = scan->entry;
+    scan->entry = nullptr;
+    scan->entry_length = 0;
+    scan->entry_capacity = 0;
+    return entry;
 }
 
 namespace {
 
-bool FeedLines(PlaylistScan* scan, const char* data, size_t size);
+bool FeedLines(PlaylistScan* scan, const char* data, size_t size, size_t* used);
 
 }  // namespace
 
 bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
+    size_t skipped = 0;
     if (scan->mark_matched < kByteOrderMarkSize) {
         // The mark may come split over blocks; bytes that turn out not to
         // be it are the file's first text.
@@ -129,26 +152,35 @@ bool PlaylistScanFeed(PlaylistScan* scan, const char* data, size_t size) {
         if (scan->mark_matched < kByteOrderMarkSize && i < size) {
             const size_t matched = scan->mark_matched;
             scan->mark_matched = kByteOrderMarkSize;
-            if (FeedLines(scan, kByteOrderMark, matched)) return true;
-            return FeedLines(scan, data + i, size - i);
+            size_t mark_used = 0;
+            if (FeedLines(scan, kByteOrderMark, matched, &mark_used)) {
+                scan->fed_used = 0;  // none of this block's bytes
+                return true;
+            }
         }
-        data += i;
-        size -= i;
+        skipped = i;
     }
-    return FeedLines(scan, data, size);
+    size_t used = 0;
+    const bool done = FeedLines(scan, data + skipped, size - skipped, &used);
+    if (done) scan->fed_used = skipped + used;
+    return done;
 }
 
 namespace {
 
-bool FeedLines(PlaylistScan* scan, const char* data, size_t size) {
+// Scans lines; on true, *used is how many of the bytes the scan took.
+bool FeedLines(PlaylistScan* scan, const char* data, size_t size, size_t* used) {
     const char* end = data + size;
     const char* p = data;
+    *used = 0;
     while (p < end) {
         switch (scan->state) {
         case PlaylistScan::State::BetweenLines: {
             unsigned char c = static_cast<unsigned char>(*p);
             if (c == kEndOfFileMark) {
                 scan->state = PlaylistScan::State::Finished;
+                scan->end_mark = true;
+                *used = static_cast<size_t>(p + 1 - data);
                 return true;
             }
             if (c <= 32) {
@@ -181,6 +213,7 @@ bool FeedLines(PlaylistScan* scan, const char* data, size_t size) {
             AppendWithoutCr(scan, p, static_cast<size_t>((lf != nullptr ? lf : end) - p));
             if (lf == nullptr) return false;
             scan->state = PlaylistScan::State::Finished;
+            *used = static_cast<size_t>(lf + 1 - data);
             return true;
         }
         case PlaylistScan::State::TakingComment: {
@@ -198,6 +231,7 @@ bool FeedLines(PlaylistScan* scan, const char* data, size_t size) {
             break;
         }
         case PlaylistScan::State::Finished:
+            *used = static_cast<size_t>(p - data);  // 0: a scan that had ended takes nothing
             return true;
         }
     }
@@ -211,11 +245,48 @@ bool PlaylistScanFinish(PlaylistScan* scan) {
     if (scan->mark_matched > 0 && scan->mark_matched < kByteOrderMarkSize) {
         const size_t matched = scan->mark_matched;
         scan->mark_matched = kByteOrderMarkSize;
-        FeedLines(scan, kByteOrderMark, matched);
+        size_t used = 0;
+        FeedLines(scan, kByteOrderMark, matched, &used);
     }
     bool found = scan->wanted >= 1 && scan->count == scan->wanted;
     scan->state = PlaylistScan::State::Finished;
     // An empty line was never appended to: give it a text of its own.
     if (found && !scan->entry_lost && scan->entry == nullptr) Append(scan, "", 0);
     return found && !scan->entry_lost;
+}
+
+bool PlaylistPassNext(PlaylistPass* pass, int32_t n) {
+    PlaylistScan* scan = &pass->scan;
+    if (pass->ended || n < 1 || (pass->begun && n <= scan->count)) return false;
+    if (pass->begun) {
+        PlaylistScanContinue(scan, n);
+    } else {
+        PlaylistScanBegin(scan, n);
+        pass->begun = true;
+    }
+    for (;;) {
+        if (pass->used < pass->filled) {
+            const size_t rest = pass->filled - pass->used;
+            const bool done = PlaylistScanFeed(scan, pass->block + pass->used, rest);
+            pass->used += done ? scan->fed_used : rest;
+            if (!done) continue;
+            if (scan->end_mark) {
+                pass->ended = true;
+                return false;
+            }
+            return PlaylistScanFinish(scan);
+        }
+        size_t got = 0;
+        if (!pass->read(pass->context, pass->block, pass->block_size, &got)) {
+            pass->ended = true;
+            pass->failed = true;
+            return false;
+        }
+        if (got == 0) {
+            pass->ended = true;
+            return PlaylistScanFinish(scan);
+        }
+        pass->filled = got;
+        pass->used = 0;
+    }
 }

@@ -8,8 +8,14 @@ enum class CaptionSource {
     BestTag,  // "Artist - Title" from the ID3v2 tag, else the trailer, else the path
 };
 
+// How the playlist file is read for a menu.
+enum class PlaylistReading {
+    PerEntry,  // found, opened and read from the top for every entry
+    Once,      // found and opened once, read front to back as the items are made
+};
+
 // One item per playlist entry, the current one checked, then shown.
-void ShowPlaylistMenu(CaptionSource source);
+void ShowPlaylistMenu(CaptionSource source, PlaylistReading reading);
 
 // "Configuration" > "Edit config...", "Activate playlist", "About...".
 void ShowPluginMenu();

@@ -61,12 +61,16 @@ constexpr size_t kPathCaptionRoom = 1024;
 
 }  // namespace
 
-void ShowPlaylistMenu(CaptionSource source) {
+void ShowPlaylistMenu(CaptionSource source, PlaylistReading reading) {
+    const bool once = reading == PlaylistReading::Once;
     // The folder is asked once, after the write, and holds for every entry.
     PlaylistFolder folder;
     if (IsPlayerRunning()) {
         WritePlaylistFile();
         AskPlaylistFolder(&folder);
+        // Read once: the installation folder's one look-up serves the file's
+        // choice and every entry.
+        if (once) PinPlayerFolder(&folder);
         ChoosePlaylistFile(&folder);
     }
     HostMenu* menu = MakeNamedMenu("WinAmp's playlist", "Example_IDMain", 1);
@@ -80,6 +84,7 @@ void ShowPlaylistMenu(CaptionSource source) {
     char command[16];
     TrackName name;
     char path_caption[kPathCaptionRoom];
+    PlaylistReader reader(source == CaptionSource::BestTag);
     // A 64-bit counter, so that a length of 2147483647 cannot overflow it.
     for (int64_t item = 1; item <= count; ++item) {
         const int32_t n = static_cast<int32_t>(item);
@@ -89,7 +94,11 @@ void ShowPlaylistMenu(CaptionSource source) {
         const char* caption;
         if (source == CaptionSource::BestTag) {
             size_t title_length = 0;
-            ReadPlaylistEntryAndTitle(folder, n, &entry, title_line, &title_length);
+            if (once) {
+                ReadNextPlaylistEntry(&reader, &folder, n, &entry, title_line, &title_length);
+            } else {
+                ReadPlaylistEntryAndTitle(folder, n, &entry, title_line, &title_length);
+            }
             NameTrack(folder, entry != nullptr ? entry : "", &name);
             ReadTrackTags(name, &tags, &tag);
             ExtinfTitle(title_line, title_length, &playlist_title, folder.utf8);
@@ -97,7 +106,12 @@ void ShowPlaylistMenu(CaptionSource source) {
                           ? best_caption
                           : PathCaption(name, path_caption, sizeof(path_caption), &caption_block);
         } else {
-            ReadPlaylistEntry(folder, n, &entry);
+            if (once) {
+                size_t title_length = 0;
+                ReadNextPlaylistEntry(&reader, &folder, n, &entry, title_line, &title_length);
+            } else {
+                ReadPlaylistEntry(folder, n, &entry);
+            }
             NameTrack(folder, entry != nullptr ? entry : "", &name);
             ReadTrackTag(name, &tag);
             caption = TagCaption(tag, tag_caption) > 0
@@ -110,5 +124,6 @@ void ShowPlaylistMenu(CaptionSource source) {
         std::free(caption_block);
         std::free(entry);
     }
+    EndPlaylistRead(&reader);
     ShowMenu(menu);
 }

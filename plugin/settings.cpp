@@ -35,4 +35,5 @@ void LoadSettings() {
     PluginSettings.PlayListMod = ReadSetting("PlayListMod", 1, file);          // Alt
     // Any value but 1 is the default.
     PluginSettings.Captions = ReadSetting("Captions", 0, file) == 1 ? 1 : 0;
+    PluginSettings.ReadPlaylistOnce = ReadSetting("ReadPlaylistOnce", 0, file) == 1 ? 1 : 0;
 }

@@ -30,7 +30,8 @@ void OnCreate(HWND window) {
 }
 
 void ShowPlaylist() {
-    ShowPlaylistMenu(PluginSettings.Captions == 1 ? CaptionSource::BestTag : CaptionSource::Trailer);
+    ShowPlaylistMenu(PluginSettings.Captions == 1 ? CaptionSource::BestTag : CaptionSource::Trailer,
+                     PluginSettings.ReadPlaylistOnce == 1 ? PlaylistReading::Once : PlaylistReading::PerEntry);
 }
 
 void RunCommand(HWND window, const char* command, size_t length) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -220,6 +223,217 @@ TEST(PlaylistScan, KeepsTheTitleLineOfTheEntryOnly) {
             ASSERT_TRUE(PlaylistScanFinish(&scan));
             ASSERT_EQ(std::string(scan.title_line, scan.title_line_length), c.title_line) << "cut at " << cut;
         }
+    }
+}
+
+// ---- One pass for a whole menu ------------------------------------------------
+
+// A file served to a pass in reads of at most `piece` bytes; the read
+// numbered `failing` (from 1; 0: none) fails.
+struct ServedFile {
+    std::string bytes;
+    size_t piece = 0;
+    size_t at = 0;
+    int reads = 0;
+    int failing = 0;
+    size_t bytes_read = 0;
+};
+
+bool ServeRead(void* context, char* data, size_t size, size_t* got) {
+    auto* file = static_cast<ServedFile*>(context);
+    if (++file->reads == file->failing) return false;
+    size_t n = std::min({size, file->piece, file->bytes.size() - file->at});
+    std::memcpy(data, file->bytes.data() + file->at, n);
+    file->at += n;
+    file->bytes_read += n;
+    *got = n;
+    return true;
+}
+
+struct PassResult {
+    Entry entry;
+    std::string title_line;
+};
+
+// Entries 1 to `last` through one pass, in blocks of `block_size` bytes.
+std::vector<PassResult> ReadInOnePass(ServedFile* file, size_t block_size, int32_t last, bool utf8_file,
+                                      bool want_title, PlaylistPass* pass) {
+    std::vector<char> block(block_size);
+    pass->read = ServeRead;
+    pass->context = file;
+    pass->block = block.data();
+    pass->block_size = block.size();
+    pass->scan.skip_byte_order_mark = utf8_file;
+    pass->scan.want_title = want_title;
+    std::vector<PassResult> results;
+    for (int32_t n = 1; n <= last; ++n) {
+        PassResult r;
+        if (PlaylistPassNext(pass, n)) {
+            r.entry = std::string(pass->scan.entry, pass->scan.entry_length);
+            r.title_line.assign(pass->scan.title_line, pass->scan.title_line_length);
+            std::free(PlaylistScanTakeEntry(&pass->scan));
+        }
+        results.push_back(r);
+    }
+    pass->block = nullptr;
+    return results;
+}
+
+// What a scan from the top gives for entry n, its title line included.
+PassResult ScanFromTheTop(const std::string& file, int32_t n, bool utf8_file, bool want_title) {
+    PlaylistScan scan;
+    scan.skip_byte_order_mark = utf8_file;
+    scan.want_title = want_title;
+    PlaylistScanBegin(&scan, n);
+    PlaylistScanFeed(&scan, file.data(), file.size());
+    PassResult r;
+    if (!PlaylistScanFinish(&scan)) return r;
+    r.entry = std::string(scan.entry, scan.entry_length);
+    r.title_line.assign(scan.title_line, scan.title_line_length);
+    return r;
+}
+
+// Every file of the tables above, each entry and the two after the last
+// read in one pass over every block size up to past the file's length:
+// each is what a scan from the top gives, title line included, and the
+// file is read once.
+TEST(PlaylistPass, EachEntryIsWhatAScanFromTheTopFinds) {
+    const std::string mark = "\xEF\xBB\xBF";
+    std::vector<std::pair<std::string, bool>> files;  // the bytes, winamp.m3u8
+    for (const PlaylistCase& c : kPlaylistCases) files.push_back({c.file, false});
+    for (const char* text : {"#EXTM3U\r\na.mp3\r\n", "a.mp3\nb.mp3\n", "\xEF\xBB" "a.mp3\n", "\xEF", ""}) {
+        files.push_back({mark + text, true});
+        files.push_back({text, true});
+        files.push_back({mark + text, false});
+    }
+    files.push_back({mark + mark + "a\nb\n", true});
+    files.push_back({"#EXTM3U\r\n#EXTINF:1,One\r\na.mp3\r\n#EXTINF:2,Old\n#EXTINF:3,Two\nb.mp3\nc.mp3\n"
+                     "  #EXTINF:4,Four\r\n\r\n#x\nd.mp3",
+                     false});
+    files.push_back({"a\n#EXTINF:2,Two\n\x1a" "b\n", false});
+    files.push_back({"a\n\x1a" "b\nc\nd\n", false});  // nothing after the 26 counts, however many lines
+    files.push_back({"first\n" + std::string(1000, 'x') + "\r\n#EXTINF:9," + std::string(500, 't') + "\nlast\n", false});
+    for (const auto& [bytes, utf8_file] : files) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 60)) + (utf8_file ? " as winamp.m3u8" : ""));
+        int32_t entries = 0;
+        while (ScanFromTheTop(bytes, entries + 1, utf8_file, false).entry) ++entries;
+        for (bool want_title : {false, true}) {
+            for (size_t block_size = 1; block_size <= bytes.size() + 1; block_size += block_size < 20 ? 1 : 97) {
+                for (size_t piece : {block_size, size_t{3}}) {
+                    SCOPED_TRACE("blocks of " + std::to_string(block_size) + ", reads of " + std::to_string(piece) +
+                                 (want_title ? ", with titles" : ""));
+                    ServedFile file{bytes, piece};
+                    PlaylistPass pass;
+                    std::vector<PassResult> got =
+                        ReadInOnePass(&file, block_size, entries + 2, utf8_file, want_title, &pass);
+                    for (int32_t n = 1; n <= entries + 2; ++n) {
+                        PassResult top = ScanFromTheTop(bytes, n, utf8_file, want_title);
+                        ASSERT_EQ(got[n - 1].entry, top.entry) << "entry " << n;
+                        ASSERT_EQ(got[n - 1].title_line, top.title_line) << "entry " << n;
+                    }
+                    // Read once, as far as the file goes (a 26 ends it early).
+                    ASSERT_LE(file.bytes_read, bytes.size());
+                    ASSERT_EQ(file.at, file.bytes_read);
+                    ASSERT_TRUE(pass.ended);
+                    ASSERT_FALSE(pass.failed);
+                }
+            }
+        }
+    }
+}
+
+// The pass reads no further than the entry asked for needs, and nothing
+// after the end: a menu of fewer items than the file holds leaves its rest.
+TEST(PlaylistPass, ReadsOnlyAsFarAsTheEntryAskedFor) {
+    ServedFile file{"a\nb\nc\n", 1};
+    std::vector<char> block(1);
+    PlaylistPass pass;
+    pass.read = ServeRead;
+    pass.context = &file;
+    pass.block = block.data();
+    pass.block_size = 1;
+    ASSERT_TRUE(PlaylistPassNext(&pass, 1));
+    EXPECT_EQ(file.bytes_read, 2u) << "up to entry 1's LF";
+    ASSERT_TRUE(PlaylistPassNext(&pass, 2));
+    EXPECT_EQ(std::string(pass.scan.entry, pass.scan.entry_length), "b");
+    EXPECT_EQ(file.bytes_read, 4u);
+    EXPECT_FALSE(pass.ended);
+    // Asked out of order: no entry, and nothing read.
+    EXPECT_FALSE(PlaylistPassNext(&pass, 2));
+    EXPECT_FALSE(PlaylistPassNext(&pass, 0));
+    EXPECT_EQ(file.reads, 4);
+    // Entry 4 of 3: the file to its end, then nothing more is read.
+    EXPECT_FALSE(PlaylistPassNext(&pass, 4));
+    EXPECT_TRUE(pass.ended);
+    const int reads = file.reads;
+    EXPECT_FALSE(PlaylistPassNext(&pass, 5));
+    EXPECT_EQ(file.reads, reads);
+    pass.block = nullptr;
+
+    // An entry skipped over is counted: entry 3 straight after entry 1.
+    ServedFile again{"a\n#c\nb\nc\n", 4};
+    PlaylistPass skip;
+    std::vector<char> big(64);
+    skip.read = ServeRead;
+    skip.context = &again;
+    skip.block = big.data();
+    skip.block_size = big.size();
+    ASSERT_TRUE(PlaylistPassNext(&skip, 1));
+    ASSERT_TRUE(PlaylistPassNext(&skip, 3));
+    EXPECT_EQ(std::string(skip.scan.entry, skip.scan.entry_length), "c");
+    skip.block = nullptr;
+}
+
+// Continuing a scan that met a 26 finds nothing after it; continuing
+// toward an entry already passed finds nothing and takes no byte.
+TEST(PlaylistPass, ContinuingAfterTheEndOrBackwardsFindsNothing) {
+    PlaylistScan scan;
+    PlaylistScanBegin(&scan, 1);
+    const std::string file = "a\n\x1a" "b\nc\nd\n";
+    ASSERT_TRUE(PlaylistScanFeed(&scan, file.data(), file.size()));
+    ASSERT_EQ(scan.fed_used, 2u);
+    ASSERT_TRUE(PlaylistScanFinish(&scan));
+    PlaylistScanContinue(&scan, 2);
+    ASSERT_TRUE(PlaylistScanFeed(&scan, file.data() + 2, file.size() - 2));
+    EXPECT_TRUE(scan.end_mark);
+    EXPECT_FALSE(PlaylistScanFinish(&scan));
+    PlaylistScanContinue(&scan, 3);
+    EXPECT_TRUE(PlaylistScanFeed(&scan, file.data() + 4, file.size() - 4));
+    EXPECT_EQ(scan.fed_used, 0u);
+    EXPECT_FALSE(PlaylistScanFinish(&scan));
+
+    PlaylistScanBegin(&scan, 2);
+    ASSERT_TRUE(PlaylistScanFeed(&scan, "a\nb\nc\n", 6));
+    ASSERT_TRUE(PlaylistScanFinish(&scan));
+    PlaylistScanContinue(&scan, 2);
+    EXPECT_TRUE(PlaylistScanFeed(&scan, "c\n", 2));
+    EXPECT_EQ(scan.fed_used, 0u);
+}
+
+// A read that fails ends the pass: the entries before it stand, the one it
+// cuts and every later one are not found, and nothing is read after it.
+TEST(PlaylistPass, AFailedReadEndsThePass) {
+    // Reads of 4 bytes: "one\n", "two\n", "thre", "e\nfo", ...
+    const std::string bytes = "one\ntwo\nthree\nfour\n";
+    struct FailCase {
+        int failing;
+        int32_t found;  // entries found before the failure
+    };
+    for (const FailCase& c : {FailCase{1, 0}, FailCase{2, 1}, FailCase{3, 2}, FailCase{4, 2}, FailCase{5, 3},
+                              FailCase{6, 4}, FailCase{7, 4}}) {
+        SCOPED_TRACE("read " + std::to_string(c.failing) + " fails");
+        ServedFile file{bytes, 4};
+        file.failing = c.failing;
+        PlaylistPass pass;
+        std::vector<PassResult> got = ReadInOnePass(&file, 4, 6, false, false, &pass);
+        const char* const names[] = {"one", "two", "three", "four"};
+        for (int32_t n = 1; n <= 6; ++n) {
+            EXPECT_EQ(got[n - 1].entry, n <= c.found ? Entry(names[n - 1]) : std::nullopt) << "entry " << n;
+        }
+        EXPECT_TRUE(pass.ended);
+        // The 7th read is the one past the end: the file was read whole.
+        EXPECT_EQ(pass.failed, c.failing <= 6);
+        EXPECT_EQ(file.reads, std::min(c.failing, 6));
     }
 }
 
