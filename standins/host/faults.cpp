@@ -2,7 +2,8 @@
 // is pointed at wrappers that pass each call on and count it, or fail a
 // chosen one the way the system fails it (its return value and last error).
 // The plug-in's file handles, registry keys and heap blocks are tracked from
-// the moment they are made until they are released.
+// the moment they are made until they are released; so are the bytes its
+// reads give and the most heap it holds at once.
 //
 // Control commands (see shell.h): faults arm, faults arm-load, faults reset,
 // faults icon, faults guard on|off, fail NAME K, fail NAME all, fail none,
@@ -23,7 +24,7 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -86,7 +87,23 @@ long fail_call = 0;      // the k-th call (from 1); 0 fails every call
 
 std::set<HANDLE> open_handles;
 std::set<HKEY> open_keys;
-std::unordered_set<void*> live_blocks;
+std::unordered_map<void*, size_t> live_blocks;  // each with its size
+size_t live_bytes = 0;
+size_t peak_bytes = 0;   // the most live_bytes was since the reset
+long long read_bytes = 0;  // what ReadFile gave the plug-in
+
+void KeepBlock(void* block, size_t size) {
+    live_blocks[block] = size;
+    live_bytes += size;
+    if (live_bytes > peak_bytes) peak_bytes = live_bytes;
+}
+
+void ForgetBlock(void* block) {
+    auto found = live_blocks.find(block);
+    if (found == live_blocks.end()) return;
+    live_bytes -= found->second;
+    live_blocks.erase(found);
+}
 
 HMODULE plugin_module = nullptr;
 bool arm_at_load = false;
@@ -218,7 +235,9 @@ BOOL WINAPI WrapReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LP
         SetLastError(ERROR_READ_FAULT);
         return FALSE;
     }
-    return Real<decltype(&ReadFile)>(kReadFile)(file, buffer, size, got, overlapped);
+    BOOL ok = Real<decltype(&ReadFile)>(kReadFile)(file, buffer, size, got, overlapped);
+    if (ok && got != nullptr) read_bytes += *got;
+    return ok;
 }
 
 DWORD WINAPI WrapGetFileAttributesA(LPCSTR name) {
@@ -459,7 +478,7 @@ void* __cdecl WrapMalloc(size_t size) {
     if (block == nullptr && guard_blocks) errno = ENOMEM;
     if (block != nullptr) {
         KeepLastError keep;
-        live_blocks.insert(block);
+        KeepBlock(block, size);
     }
     return block;
 }
@@ -478,7 +497,7 @@ void* __cdecl WrapCalloc(size_t count, size_t size) {
     if (block == nullptr && guard_blocks) errno = ENOMEM;
     if (block != nullptr) {
         KeepLastError keep;
-        live_blocks.insert(block);
+        KeepBlock(block, count * size);
     }
     return block;
 }
@@ -509,8 +528,8 @@ void* __cdecl WrapRealloc(void* old_block, size_t size) {
     }
     KeepLastError keep;
     if (block != nullptr || size == 0) {
-        if (old_block != nullptr) live_blocks.erase(old_block);
-        if (block != nullptr) live_blocks.insert(block);
+        if (old_block != nullptr) ForgetBlock(old_block);
+        if (block != nullptr) KeepBlock(block, size);
     }
     return block;
 }
@@ -519,7 +538,7 @@ void __cdecl WrapFree(void* block) {
     Fails(kFree);
     {
         KeepLastError keep;
-        if (block != nullptr) live_blocks.erase(block);
+        if (block != nullptr) ForgetBlock(block);
         if (GuardedFree(block)) return;
     }
     Real<void (*)(void*)>(kFree)(block);
@@ -638,6 +657,9 @@ void Reset() {
     open_handles.clear();
     open_keys.clear();
     live_blocks.clear();
+    live_bytes = 0;
+    peak_bytes = 0;
+    read_bytes = 0;
 }
 
 // Exceptions raised inside the plug-in's code, and every C++ throw of a
@@ -710,6 +732,8 @@ void LogCounts() {
     add("handles", static_cast<long>(open_handles.size()));
     add("keys", static_cast<long>(open_keys.size()));
     add("blocks", static_cast<long>(live_blocks.size()));
+    add("peak_bytes", static_cast<long>(peak_bytes));
+    add("read_bytes", static_cast<long>(read_bytes));
     add("exceptions", exceptions);
     add("exception_code", static_cast<long>(last_exception_code));
     add("exception_offset", static_cast<long>(last_exception_offset));

@@ -356,14 +356,19 @@ const BadInput kRows[] = {
     {"PlaylistPathOf260Characters",
      [](const Library& lib) {
          // The player writes the file (the system here takes the path), but
-         // the plug-in counts it as missing: each item asks for it again and
-         // gets an empty caption.
+         // the plug-in counts it as missing: each item asks for it again (the
+         // first only, when the playlist is read once per menu) and gets an
+         // empty caption.
          Scenario s;
          s.player_folder = FolderOfLength(lib.dir.path, 260 - 10);
          s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two")};
          s.calls = PlaylistMenu({"", ""});
          s.check_messages = true;
-         s.messages = Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kWrite, kPosition});
+         s.messages = bench::ReadOnceRun()
+                          ? Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kWrite, kPosition,
+                                      kPosition})
+                          : Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2,
+                                     {kWrite, kPosition});
          return s;
      }},
     {"PlaylistHeldOpenForWriting",

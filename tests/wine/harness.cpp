@@ -231,12 +231,31 @@ int RunToEnd(const std::string& command_line, DWORD timeout_ms) {
     return static_cast<int>(process.ExitCode());
 }
 
+bool ReadOnceRun() {
+    const char* value = std::getenv("TRACKPICK_READ_ONCE");
+    return value != nullptr && std::string(value) == "1";
+}
+
+std::string WithReadOnce(const char* ini) {
+    const std::string line = "ReadPlaylistOnce=1\r\n";
+    if (ini == nullptr) return "[General]\r\n" + line;
+    std::string text = ini;
+    const size_t section = text.find("[General]");
+    const size_t end = section == std::string::npos ? std::string::npos : text.find('\n', section);
+    if (end == std::string::npos) return text + "\r\n[General]\r\n" + line;
+    return text.insert(end + 1, line);
+}
+
 std::string MakePluginFolder(const TempDir& dir, const char* ini, const std::string& name,
                              const std::string& dll_name) {
     std::string folder = dir.path + name + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     CopyFileA(PluginDll().c_str(), (folder + dll_name).c_str(), FALSE);
-    if (ini != nullptr) WriteBytes(folder + "bbtpick.ini", ini);
+    if (ReadOnceRun()) {
+        WriteBytes(folder + "bbtpick.ini", WithReadOnce(ini));
+    } else if (ini != nullptr) {
+        WriteBytes(folder + "bbtpick.ini", ini);
+    }
     return folder + dll_name;
 }
 

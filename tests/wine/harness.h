@@ -67,6 +67,14 @@ struct Process {
 // Runs a program to its end; gives its exit code, or -1.
 int RunToEnd(const std::string& command_line, DWORD timeout_ms = 30000);
 
+// True in a run with TRACKPICK_READ_ONCE=1: every plug-in folder's
+// bbtpick.ini then reads the playlist once per menu (ReadPlaylistOnce=1,
+// in its [General] section, or in one of its own), so that the same tests
+// show that both ways of reading give the same menus.
+bool ReadOnceRun();
+// `ini` (none: no file) with that line.
+std::string WithReadOnce(const char* ini);
+
 // A plug-in folder: a copy of the DLL named `dll_name` and, when given, a
 // bbtpick.ini; gives the DLL's path.
 std::string MakePluginFolder(const TempDir& dir, const char* ini = nullptr,

@@ -478,4 +478,147 @@ TEST(PluginMenu, ItsItemsEditTheSettingsOpenThePlaylistAndShowAbout) {
     EXPECT_TRUE(shell.WaitDone("choose 3"));
 }
 
+// ---- The playlist read once per menu ------------------------------------------
+
+struct MenuCost {
+    std::vector<std::string> items;
+    std::vector<std::string> messages;
+    bench::Counts counts;
+};
+
+// The playlist menu of an old player (named no folder) whose winamp.m3u is
+// `playlist` (kept as it stands) and whose length is `length`, with the
+// settings `ini`; what the plug-in called, read and held while making it.
+MenuCost MeasureMenu(Library& lib, const std::string& playlist, int length, const std::string& ini,
+                     const std::string& fault = std::string()) {
+    MenuCost cost;
+    bench::WriteBytes(lib.player_folder + "winamp.m3u", playlist);
+    Installed installed(lib.player_folder);
+    Player player;
+    PlayerOptions options;
+    options.tracks = {"unused.mp3"};
+    options.position = 1;
+    options.extra = "--m3u keep --length " + std::to_string(length);
+    if (!installed.ok || !player.Start(lib.dir, lib.player_folder, options)) {
+        ADD_FAILURE() << "no player";
+        return cost;
+    }
+    const std::string dll = bench::MakePluginFolder(lib.dir);
+    bench::WriteBytes(dll.substr(0, dll.rfind('\\') + 1) + "bbtpick.ini", ini);
+    Shell shell;
+    if (!shell.Start(lib.dir, dll) || !shell.Command("faults arm")) {
+        ADD_FAILURE() << "no shell";
+        return cost;
+    }
+    shell.Command("faults reset");
+    shell.Mark("menu");
+    if (!fault.empty()) shell.Command("fail " + fault);
+    shell.Command("broadcast @bbtrackpickactivate");
+    shell.Command("fail none");
+    cost.counts = shell.ReadCounts();
+    cost.items = bench::MenuCalls(shell.LogSince("menu"));
+    cost.messages = player.Messages();
+    return cost;
+}
+
+// Read once, a menu opens winamp.m3u once, reads each of its bytes once and
+// looks the installation folder up once, however many entries it has;
+// read per entry, each entry does all three, and both give the same items
+// and the same messages to the player.
+TEST(PlaylistReadOnce, OneOpenOneReadOfEachByteAndOneLookUpPerMenu) {
+    Library lib("read-once");
+    std::vector<std::string> tracks;
+    // Four tagged tracks, each after a comment line longer than a read.
+    std::string playlist = "#EXTM3U\r\n";
+    for (int i = 1; i <= 4; ++i) {
+        tracks.push_back(lib.Track("t" + std::to_string(i) + ".mp3", 10, Trailer("TAG", "T" + std::to_string(i), "")));
+        playlist += "#" + std::string(100 * 1024, 'c') + "\r\n" + tracks.back() + "\r\n";
+    }
+    const long size = static_cast<long>(playlist.size());
+    const MenuCost once = MeasureMenu(lib, playlist, 4, "[General]\r\nReadPlaylistOnce=1\r\n");
+    const MenuCost per_entry = MeasureMenu(lib, playlist, 4, "[General]\r\nReadPlaylistOnce=0\r\n");
+    const MenuCost no_line = MeasureMenu(lib, playlist, 4, "[General]\r\n");
+
+    std::vector<std::string> expected = {kPlaylistMenu};
+    for (int n = 1; n <= 4; ++n) expected.push_back(Item("T" + std::to_string(n), n, n == 2));
+    expected.push_back(kShowPlaylist);
+    for (const MenuCost* cost : {&once, &per_entry, &no_line}) {
+        EXPECT_EQ(cost->items, expected);
+        EXPECT_EQ(cost->messages, once.messages);
+        EXPECT_EQ(cost->counts.at("handles"), 0);
+        EXPECT_EQ(cost->counts.at("blocks"), 0);
+    }
+    // Each track: one open and its 128-byte trailer.
+    EXPECT_EQ(once.counts.at("CreateFileA"), 1 + 4);
+    EXPECT_EQ(once.counts.at("read_bytes"), size + 4 * 128);
+    EXPECT_EQ(once.counts.at("RegOpenKeyExA"), 1);
+    // Per entry: an open and two look-ups each, and one for the choice of file.
+    for (const MenuCost* cost : {&per_entry, &no_line}) {
+        EXPECT_EQ(cost->counts.at("CreateFileA"), 4 + 4);
+        EXPECT_GT(cost->counts.at("read_bytes"), 2 * size);
+        EXPECT_EQ(cost->counts.at("RegOpenKeyExA"), 1 + 2 * 4);
+    }
+}
+
+// Read once, a read of winamp.m3u that fails in the middle of the file
+// ends the reading: the entries before it stand, the rest are empty items
+// and the file is closed. Read per entry, only the entry whose read failed
+// is lost.
+TEST(PlaylistReadOnce, AReadThatFailsInTheMiddleEndsTheReading) {
+    Library lib("read-once-fails");
+    std::string playlist = "#EXTM3U\r\n";
+    for (int i = 1; i <= 4; ++i) {
+        playlist += "#" + std::string(100 * 1024, 'c') + "\r\n" +
+                    lib.Track("t" + std::to_string(i) + ".mp3", 10, Trailer("TAG", "T" + std::to_string(i), "")) +
+                    "\r\n";
+    }
+    // Read once: entry 1 takes reads 1 and 2 (64 KiB each), its trailer read
+    // 3; read 4 is the first of entry 2's.
+    const MenuCost once = MeasureMenu(lib, playlist, 4, "[General]\r\nReadPlaylistOnce=1\r\n", "ReadFile 4");
+    EXPECT_EQ(once.items, (std::vector<std::string>{kPlaylistMenu, Item("T1", 1, false), Item("", 2, true),
+                                                     Item("", 3, false), Item("", 4, false), kShowPlaylist}));
+    EXPECT_EQ(once.counts.at("ReadFile"), 4) << "nothing read after the failure";
+    EXPECT_EQ(once.counts.at("handles"), 0);
+    EXPECT_EQ(once.counts.at("blocks"), 0);
+    // Per entry: entry 1 takes reads 1 and 2, its trailer 3; entry 2 reads
+    // from the top again, and 4 is its first.
+    const MenuCost per_entry = MeasureMenu(lib, playlist, 4, "[General]\r\n", "ReadFile 4");
+    EXPECT_EQ(per_entry.items, (std::vector<std::string>{kPlaylistMenu, Item("T1", 1, false), Item("", 2, true),
+                                                          Item("T3", 3, false), Item("T4", 4, false), kShowPlaylist}));
+    EXPECT_EQ(per_entry.counts.at("handles"), 0);
+}
+
+// A playlist of 16 MiB read once holds no more memory than the read block
+// (64 KiB) and its entry's line, as a read per entry does.
+TEST(PlaylistReadOnce, A16MiBPlaylistHoldsNoMoreThanItsReadBlock) {
+    Library lib("read-once-16mib");
+    const std::string comment = "#" + std::string(1021, 'c') + "\r\n";  // 1 KiB
+    std::string playlist;
+    playlist.reserve(16 * 1024 * 1024 + 4096);
+    std::vector<std::string> tracks;
+    for (int i = 1; i <= 4; ++i) {
+        for (int k = 0; k < 4 * 1024; ++k) playlist += comment;
+        tracks.push_back(lib.Track("t" + std::to_string(i) + ".mp3", 10, Trailer("TAG", "T" + std::to_string(i), "")));
+        playlist += tracks.back() + "\r\n";
+    }
+    ASSERT_GT(playlist.size(), 16u * 1024 * 1024);
+    // Each track's trailer; from the best tag, the track whole (138 bytes) in its one read.
+    const struct {
+        const char* ini;
+        long track_bytes;
+    } modes[] = {{"[General]\r\nReadPlaylistOnce=1\r\n", 128},
+                 {"[General]\r\nReadPlaylistOnce=1\r\nCaptions=1\r\n", 138}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.ini);
+        const MenuCost once = MeasureMenu(lib, playlist, 5, mode.ini);
+        ASSERT_EQ(once.items.size(), 7u);
+        EXPECT_EQ(once.items[4], Item("T4", 4, false));
+        EXPECT_EQ(once.items[5], Item("", 5, false));
+        EXPECT_EQ(once.counts.at("read_bytes") - 4 * mode.track_bytes, static_cast<long>(playlist.size()))
+            << "read once, to its end";
+        EXPECT_LE(once.counts.at("peak_bytes"), 64 * 1024 + 4096);
+        EXPECT_EQ(once.counts.at("blocks"), 0);
+    }
+}
+
 }  // namespace

@@ -150,9 +150,13 @@ void RunRows(Bench& b, const std::vector<Row>& rows) {
         std::vector<std::string> messages = player.Messages();
         EXPECT_EQ(Count(messages, "send WM_USER 0 337"), row.running ? 1 : 0);
         EXPECT_EQ(Count(messages, "send WM_USER 0 335"), row.asks_settings ? 1 : 0);
-        // The uninstall entry is looked up per entry only when it is the source.
+        // The uninstall entry is looked up only when it is the source: per
+        // entry, or with the playlist read once, once per menu (a 64-bit
+        // shell tries both registry views where the entry is missing).
         if (row.named) {
             EXPECT_EQ(counts["RegOpenKeyExA"], 0);
+        } else if (bench::ReadOnceRun()) {
+            EXPECT_EQ(counts["RegOpenKeyExA"], row.installed ? 1 : static_cast<long>(sizeof(void*) / 4));
         } else {
             EXPECT_GE(counts["RegOpenKeyExA"], static_cast<long>(2 * kReal.size()));
         }
