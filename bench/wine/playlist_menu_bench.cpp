@@ -30,6 +30,13 @@
 // their playlist), so both DLLs read the same file. --build unicode runs it
 // as a Unicode build, which writes winamp.m3u8 beside winamp.m3u (a DLL that
 // knows it reads it; an older one, winamp.m3u).
+// With --read-once, the menu with the playlist read per entry and read once
+// (ReadPlaylistOnce), each with Captions=0 and 1, one shell each, against
+// the floor (menu_floor: the least work of a menu, in a process of its
+// own), the builds and the floor taking turns round by round; each per-item
+// time and its ratio to the floor's, and how far each grows from the
+// smallest playlist to the largest.
+//   playlist_menu_bench --read-once [--sizes 1000,5000,40000] [--builds 2]
 // Prints figures only; nothing here judges them.
 #include <windows.h>
 
@@ -55,6 +62,8 @@ struct Options {
     bool sizes_given = false;
     std::string generation = "1.0";  // the player's, --ab
     bool unicode = false;            // --build unicode
+    bool read_once = false;          // --read-once
+    bool builds_given = false;
 };
 
 std::vector<int> ParseSizes(const std::string& value) {
@@ -72,8 +81,15 @@ std::vector<int> ParseSizes(const std::string& value) {
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--read-once") options.read_once = true;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
+        if (name == "--read-once") {
+            --i;
+            continue;
+        }
         std::string value = argv[i + 1];
         if (name == "--ab" && i + 2 < argc) {
             options.dll_a = value;
@@ -87,6 +103,7 @@ Options ParseOptions(int argc, char** argv) {
             options.rounds = std::max(1, std::atoi(value.c_str()));
         } else if (name == "--builds") {
             options.builds = std::max(1, std::atoi(value.c_str()));
+            options.builds_given = true;
         } else if (name == "--sizes") {
             options.sizes = ParseSizes(value);
             options.sizes_given = true;
@@ -435,6 +452,136 @@ int RunAb(const Options& options) {
     return 0;
 }
 
+// The floor's time for one menu of the running player's playlist, in
+// seconds; negative when it did not run.
+double TimeFloor(const bench::TempDir& dir, const std::string& playlist) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string floor = self;
+    floor = floor.substr(0, floor.rfind('\\') + 1) + "menu_floor.exe";
+    const std::string out = dir.path + "floor.txt";
+    DeleteFileA(out.c_str());
+    if (bench::RunToEnd("\"" + floor + "\" \"" + playlist + "\" \"" + out + "\"", 600000) != 0) return -1;
+    std::vector<std::string> fields = bench::SplitTabs(bench::ReadBytes(out));
+    return fields.size() == 3 ? std::atof(fields[2].c_str()) * 1e-6 : -1;
+}
+
+// The playlist read per entry and read once, with both caption sources,
+// against the floor (--read-once).
+int RunReadOnce(Options options) {
+    if (!options.sizes_given) options.sizes = {1000, 5000, 40000};
+    if (!options.builds_given) options.builds = 2;
+    const std::vector<int>& sizes = options.sizes;
+    struct Configuration {
+        const char* name;
+        const char* ini;
+    };
+    const Configuration configurations[] = {
+        {"per entry, Captions=0", "[General]\r\nCaptions=0\r\n"},
+        {"once, Captions=0", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=0\r\n"},
+        {"per entry, Captions=1", "[General]\r\nCaptions=1\r\n"},
+        {"once, Captions=1", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=1\r\n"},
+    };
+    constexpr size_t kConfigurations = sizeof(configurations) / sizeof(configurations[0]);
+    bench::TempDir dir("read-once");
+    const std::string player_folder = dir.path + "player\\";
+    const std::string music = dir.path + "music\\";
+    CreateDirectoryA(player_folder.c_str(), nullptr);
+    CreateDirectoryA(music.c_str(), nullptr);
+    const std::vector<std::string> tracks = MakeTracks(music, sizes.back());
+    if (!bench::InstallPlayer(player_folder)) {
+        std::fprintf(stderr, "cannot write the player's uninstall entry\n");
+        return 1;
+    }
+    bench::Shell shells[kConfigurations];
+    for (size_t c = 0; c < kConfigurations; ++c) {
+        const std::string dll =
+            bench::MakePluginFolder(dir, configurations[c].ini, "plugins-" + std::to_string(c));
+        if (!shells[c].Start(dir, dll)) {
+            std::fprintf(stderr, "cannot start the shell for %s\n", configurations[c].name);
+            bench::UninstallPlayer();
+            return 1;
+        }
+    }
+    std::vector<std::string> lists;
+    for (int size : sizes) {
+        lists.push_back(dir.path + "list-" + std::to_string(size) + ".txt");
+        std::string paths;
+        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
+        bench::WriteBytes(lists.back(), paths);
+    }
+    // Per item, seconds: [configuration][size], one value per counted round.
+    std::vector<std::vector<std::vector<double>>> times(kConfigurations, std::vector<std::vector<double>>(sizes.size()));
+    std::vector<std::vector<double>> floors(sizes.size());
+    int status = 0;
+    for (int round = 0; round <= options.builds && status == 0; ++round) {
+        for (size_t k = 0; k < sizes.size() && status == 0; ++k) {
+            bench::Player player;
+            bench::PlayerOptions player_options;
+            player_options.extra = "--playlist \"" + lists[k] + "\"";
+            if (!player.Start(dir, player_folder, player_options)) {
+                std::fprintf(stderr, "cannot start the player\n");
+                status = 1;
+                break;
+            }
+            const double floor = TimeFloor(dir, player_folder + "winamp.m3u");
+            if (floor < 0) {
+                std::fprintf(stderr, "the floor did not run\n");
+                status = 1;
+                break;
+            }
+            if (round > 0) floors[k].push_back(floor / sizes[k]);
+            for (size_t c = 0; c < kConfigurations; ++c) {
+                bench::Shell& shell = shells[c];
+                shell.Mark("build");
+                const double start = Seconds();
+                RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
+                const double took = Seconds() - start;
+                int items = 0;
+                for (const std::string& line : shell.LogSince("build")) items += line.compare(0, 13, "MakeMenuItem\t") == 0;
+                if (items != sizes[k]) {
+                    std::fprintf(stderr, "a build of %d entries (%s) gave %d items\n", sizes[k], configurations[c].name,
+                                 items);
+                    status = 1;
+                    break;
+                }
+                if (round > 0) times[c][k].push_back(took / sizes[k]);
+            }
+            player.Stop();
+        }
+    }
+    for (bench::Shell& shell : shells) shell.Quit();
+    bench::UninstallPlayer();
+    if (status != 0) return status;
+    std::printf("The playlist read per entry and read once, against the floor; %d rounds, median per item\n",
+                options.builds);
+    std::printf("%8s %12s", "entries", "floor us");
+    for (const Configuration& c : configurations) std::printf(" %24s", c.name);
+    std::printf("\n");
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const double floor = Median(floors[k]);
+        std::printf("%8d %12.1f", sizes[k], floor * 1e6);
+        for (size_t c = 0; c < kConfigurations; ++c) {
+            const double item = Median(times[c][k]);
+            char cell[48];
+            std::snprintf(cell, sizeof(cell), "%.1f us (%.2fx)", item * 1e6, item / floor);
+            std::printf(" %24s", cell);
+        }
+        std::printf("\n");
+    }
+    if (sizes.size() > 1) {
+        std::printf("%8s %12s", "growth", "");
+        for (size_t c = 0; c < kConfigurations; ++c) {
+            char cell[48];
+            std::snprintf(cell, sizeof(cell), "%.2f", Median(times[c].back()) / Median(times[c].front()));
+            std::printf(" %24s", cell);
+        }
+        std::printf("\n(growth: per item at %d entries / per item at %d; (Nx): per item / the floor's per item)\n",
+                    sizes.back(), sizes.front());
+    }
+    return 0;
+}
+
 bool AllWhole(const std::vector<Build>& builds) {
     bool whole = !builds.empty();
     for (const Build& b : builds) {
@@ -450,6 +597,7 @@ bool AllWhole(const std::vector<Build>& builds) {
 
 int main(int argc, char** argv) {
     Options options = ParseOptions(argc, argv);
+    if (options.read_once) return RunReadOnce(options);
     if (!options.dll_a.empty()) {
         if (!options.sizes_given) options.sizes = {1000, 5000};
         if (options.sizes.empty()) return 2;
