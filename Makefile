@@ -151,11 +151,12 @@ bench: setup dist
 	@scripts/bench.sh $(BENCH_BUILD)
 
 # The playlist menu of BASE's DLLs against the work tree's, builds taking
-# turns: make bench-ab BASE=<commit> [AB_ROUNDS=10]
+# turns: make bench-ab BASE=<commit> [AB_ROUNDS=10] [AB_SIZES=1000,5000,40000]
 AB_ROUNDS ?= 10
+AB_SIZES ?= 1000,5000
 bench-ab: setup
 	@$(SUBMAKE) windows
-	@scripts/bench-ab.sh "$(BASE)" --rounds $(AB_ROUNDS)
+	@scripts/bench-ab.sh "$(BASE)" --rounds $(AB_ROUNDS) --sizes $(AB_SIZES)
 
 # One small fault at a time in the portable core, each built and tested
 # natively; prints the survivors (docs/testing.md).

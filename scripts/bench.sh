@@ -2,8 +2,10 @@
 # The benchmarks: the playlist scanner natively (beside memchr and plain line
 # readers), then the playlist menu of the real DLLs under Wine, the 32-bit
 # one in the 32-bit prefix and the 64-bit one in the 64-bit prefix (with the
-# 32-bit player), and their per-item times side by side; last, each DLL's
-# per-item times with Captions=1 and Captions=0 over ID3v2-tagged tracks.
+# 32-bit player), and their per-item times side by side; then each DLL's
+# per-item times with Captions=1 and Captions=0 over ID3v2-tagged tracks;
+# last, each DLL with the playlist read per entry and read once against
+# the floor (READ_ONCE_SIZES, 1,000, 5,000 and 40,000 entries).
 #   scripts/bench.sh [native build directory]   (default build/bench)
 set -u
 cd "$(dirname "$0")/.."
@@ -33,5 +35,15 @@ join <(awk '/^ *entries +build ms/{f=1; next} f && NF==5 && $1 ~ /^[0-9]+$/ {pri
 for arch in x86 x64; do
     echo "== captions from the best tag against the trailer only ($arch DLL)"
     awk '/^Captions over a library/{f=1; next} f && /^Captions=1:/{print; f=0} f' "$out/$arch.txt"
+done
+
+# The playlist read per entry and read once, against the floor: the
+# 40,000-entry menu read per entry takes tens of seconds a build.
+for arch in x86 x64; do
+    windows_build=build/win
+    [ $arch = x64 ] && windows_build=build/win64
+    echo "== the playlist read once per menu against the floor ($arch DLL)"
+    TRACKPICK_ARCH=$arch scripts/bench-wine.sh "$windows_build" --read-once --sizes "${READ_ONCE_SIZES:-1000,5000,40000}" ||
+        status=1
 done
 exit $status

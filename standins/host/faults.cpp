@@ -6,8 +6,8 @@
 // reads give and the most heap it holds at once.
 //
 // Control commands (see shell.h): faults arm, faults arm-load, faults reset,
-// faults icon, faults guard on|off, fail NAME K, fail NAME all, fail none,
-// counts. NAME is one of the wrapped functions, or "memory" for malloc,
+// faults icon, faults guard on|off, faults held on|off, fail NAME K,
+// fail NAME all, fail none, counts. NAME is one of the wrapped functions, or "memory" for malloc,
 // calloc and realloc counted as one.
 //
 // With "faults guard on" every block the plug-in allocates ends exactly where
@@ -107,6 +107,7 @@ void ForgetBlock(void* block) {
 
 HMODULE plugin_module = nullptr;
 bool arm_at_load = false;
+bool log_held = false;  // faults held on
 
 // ---- Guarded blocks ----------------------------------------------------------
 
@@ -798,12 +799,20 @@ bool RunFaultCommand(const std::string& word, const std::string& rest, HMODULE l
         guard_blocks = rest == "guard on";
         return true;
     }
+    if (word == "faults" && (rest == "held on" || rest == "held off")) {
+        log_held = rest == "held on";
+        return true;
+    }
     if (word == "fail") return SetFailure(rest);
     if (word == "counts" && rest.empty()) {
         LogCounts();
         return true;
     }
     return false;
+}
+
+void LogHeldHandles() {
+    if (log_held) LogLine({"held", "handles=" + std::to_string(open_handles.size())});
 }
 
 void ForgetFaultModule(HMODULE module) {

@@ -116,6 +116,7 @@ Menu* __cdecl MakeNamedMenu(const char* title, const char* menu_id, int popup) {
 }
 
 void* __cdecl MakeMenuItem(Menu* menu, const char* caption, const char* command, int checked) {
+    LogHeldHandles();
     LogLine({"MakeMenuItem", MenuName(menu), TextOf(caption), TextOf(command), std::to_string(checked)});
     Menu* owner = FindMenu(menu);
     if (owner == nullptr) return nullptr;
@@ -138,6 +139,7 @@ void* __cdecl MakeSubmenu(Menu* parent, Menu* child, const char* caption) {
 // The plug-in calls this from inside its own message handling and expects
 // it back at once, so the popup is shown later, from our own message.
 void __cdecl ShowMenu(Menu* menu) {
+    LogHeldHandles();
     LogLine({"ShowMenu", MenuName(menu)});
     Menu* shown = FindMenu(menu);
     if (shown == nullptr) return;

@@ -47,6 +47,9 @@ void InstallFaultWatch();
 bool RunFaultCommand(const std::string& word, const std::string& rest, HMODULE last_plugin);
 // The module is about to be unloaded.
 void ForgetFaultModule(HMODULE module);
+// After "faults held on": logs "held<TAB>handles=N", the file handles the
+// plug-in holds at that moment; the menu calls log it before their own line.
+void LogHeldHandles();
 
 // menus.cpp
 void ShowPopupNow(void* menu);

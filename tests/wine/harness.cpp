@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -240,7 +241,9 @@ std::string WithReadOnce(const char* ini) {
     const std::string line = "ReadPlaylistOnce=1\r\n";
     if (ini == nullptr) return "[General]\r\n" + line;
     std::string text = ini;
-    const size_t section = text.find("[General]");
+    std::string lower = text;  // section names are matched in any case
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t section = lower.find("[general]");
     const size_t end = section == std::string::npos ? std::string::npos : text.find('\n', section);
     if (end == std::string::npos) return text + "\r\n[General]\r\n" + line;
     return text.insert(end + 1, line);

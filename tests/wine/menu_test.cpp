@@ -478,6 +478,25 @@ TEST(PluginMenu, ItsItemsEditTheSettingsOpenThePlaylistAndShowAbout) {
     EXPECT_TRUE(shell.WaitDone("choose 3"));
 }
 
+// A player that names no folder: its relative entries are read from its
+// installation folder, where its winamp.m3u is.
+TEST(PlaylistMenu, RelativeEntriesOfAnOldPlayerComeFromItsInstallationFolder) {
+    Library lib("relative-old");
+    bench::WriteBytes(lib.player_folder + "rel.mp3", std::string(10, 'x') + Trailer("TAG", "Beside", ""));
+    lib.Track("up.mp3", 10, Trailer("TAG", "Up", ""));
+    bench::WriteBytes(lib.player_folder + "winamp.m3u", "#EXTM3U\r\nrel.mp3\r\n..\\music\\up.mp3\r\n");
+    Installed installed(lib.player_folder);
+    ASSERT_TRUE(installed.ok);
+    Player player;
+    PlayerOptions options;
+    options.tracks = {"unused.mp3"};
+    options.extra = "--m3u keep --length 2";
+    Shell shell;
+    ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell, lib.dir.path));
+    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Beside", 1, true),
+                                                                        Item("Up", 2, false), kShowPlaylist}));
+}
+
 // ---- The playlist read once per menu ------------------------------------------
 
 struct MenuCost {
@@ -538,11 +557,12 @@ TEST(PlaylistReadOnce, OneOpenOneReadOfEachByteAndOneLookUpPerMenu) {
     const MenuCost once = MeasureMenu(lib, playlist, 4, "[General]\r\nReadPlaylistOnce=1\r\n");
     const MenuCost per_entry = MeasureMenu(lib, playlist, 4, "[General]\r\nReadPlaylistOnce=0\r\n");
     const MenuCost no_line = MeasureMenu(lib, playlist, 4, "[General]\r\n");
+    const MenuCost two = MeasureMenu(lib, playlist, 4, "[General]\r\nReadPlaylistOnce=2\r\n");  // not 1: off
 
     std::vector<std::string> expected = {kPlaylistMenu};
     for (int n = 1; n <= 4; ++n) expected.push_back(Item("T" + std::to_string(n), n, n == 2));
     expected.push_back(kShowPlaylist);
-    for (const MenuCost* cost : {&once, &per_entry, &no_line}) {
+    for (const MenuCost* cost : {&once, &per_entry, &no_line, &two}) {
         EXPECT_EQ(cost->items, expected);
         EXPECT_EQ(cost->messages, once.messages);
         EXPECT_EQ(cost->counts.at("handles"), 0);
@@ -553,7 +573,7 @@ TEST(PlaylistReadOnce, OneOpenOneReadOfEachByteAndOneLookUpPerMenu) {
     EXPECT_EQ(once.counts.at("read_bytes"), size + 4 * 128);
     EXPECT_EQ(once.counts.at("RegOpenKeyExA"), 1);
     // Per entry: an open and two look-ups each, and one for the choice of file.
-    for (const MenuCost* cost : {&per_entry, &no_line}) {
+    for (const MenuCost* cost : {&per_entry, &no_line, &two}) {
         EXPECT_EQ(cost->counts.at("CreateFileA"), 4 + 4);
         EXPECT_GT(cost->counts.at("read_bytes"), 2 * size);
         EXPECT_EQ(cost->counts.at("RegOpenKeyExA"), 1 + 2 * 4);
@@ -586,6 +606,52 @@ TEST(PlaylistReadOnce, AReadThatFailsInTheMiddleEndsTheReading) {
     EXPECT_EQ(per_entry.items, (std::vector<std::string>{kPlaylistMenu, Item("T1", 1, false), Item("", 2, true),
                                                           Item("T3", 3, false), Item("T4", 4, false), kShowPlaylist}));
     EXPECT_EQ(per_entry.counts.at("handles"), 0);
+}
+
+// Read once, the file is closed as soon as no later entry can come from
+// it: at its end (here after entry 3 of 3, when entry 4 finds the end), or
+// after the last item when the menu has fewer items than the file entries,
+// always before ShowMenu. Read per entry, it is open only within a read.
+TEST(PlaylistReadOnce, TheFileIsClosedAtItsEndOrAfterTheLastItem) {
+    Library lib("read-once-closed");
+    std::string playlist = "#EXTM3U\r\n";
+    for (int i = 1; i <= 3; ++i) {
+        playlist += lib.Track("t" + std::to_string(i) + ".mp3", 10, Trailer("TAG", "T" + std::to_string(i), "")) + "\r\n";
+    }
+    struct HeldCase {
+        const char* ini;
+        int length;
+        std::vector<std::string> held;  // before each item, then before ShowMenu
+    };
+    const std::string open = "held\thandles=1", closed = "held\thandles=0";
+    const HeldCase cases[] = {
+        {"[General]\r\nReadPlaylistOnce=1\r\n", 5, {open, open, open, closed, closed, closed}},
+        {"[General]\r\nReadPlaylistOnce=1\r\n", 2, {open, open, closed}},
+        {"[General]\r\n", 5, {closed, closed, closed, closed, closed, closed}},
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(std::string(c.ini) + std::to_string(c.length));
+        bench::WriteBytes(lib.player_folder + "winamp.m3u", playlist);
+        Installed installed(lib.player_folder);
+        Player player;
+        PlayerOptions options;
+        options.tracks = {"unused.mp3"};
+        options.extra = "--m3u keep --length " + std::to_string(c.length);
+        ASSERT_TRUE(player.Start(lib.dir, lib.player_folder, options));
+        const std::string dll = bench::MakePluginFolder(lib.dir);
+        bench::WriteBytes(dll.substr(0, dll.rfind('\\') + 1) + "bbtpick.ini", c.ini);
+        Shell shell;
+        ASSERT_TRUE(shell.Start(lib.dir, dll));
+        shell.Command("faults arm");
+        shell.Command("faults held on");
+        shell.Mark("menu");
+        shell.Command("broadcast @bbtrackpickactivate");
+        std::vector<std::string> held;
+        for (const std::string& line : shell.LogSince("menu")) {
+            if (line.compare(0, 5, "held\t") == 0) held.push_back(line);
+        }
+        EXPECT_EQ(held, c.held);
+    }
 }
 
 // A playlist of 16 MiB read once holds no more memory than the read block
