@@ -120,31 +120,24 @@ void DecodeTextFrame(const unsigned char* data, size_t size, bool unsynchronised
 
 // ---- Frames -----------------------------------------------------------------
 
-// Whether the bytes from `at` to the end of the frames are all zero
-// (padding), read a window's worth at a time.
-bool OnlyPadding(TagBytes* bytes, uint64_t at, uint64_t frames_end) {
-    while (at < frames_end) {
-        const size_t size = frames_end - at < kReadAhead ? static_cast<size_t>(frames_end - at) : kReadAhead;
-        const unsigned char* data = Fetch(bytes, at, size);
-        if (data == nullptr) return false;
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] != 0) return false;
-        }
-        at += size;
-    }
-    return true;
-}
+// A frame header's worth of zero bytes, or zeros up to the end of the
+// frames when that is nearer, is padding. Judged from those bytes alone (one
+// fetch), so that however large the padding, deciding costs no more.
+constexpr size_t kPaddingLook = kHeaderSize;
 
 // Whether a frame that ends at `at` is followed by another frame, by
 // padding, or by the end of the frames.
 bool LandsOnFrame(TagBytes* bytes, uint64_t at, uint64_t frames_end) {
     if (at > frames_end) return false;
-    if (frames_end - at >= 4) {
-        const unsigned char* id = Fetch(bytes, at, 4);
-        if (id == nullptr) return false;
-        if (IsFrameId(id, 4)) return true;
+    if (at == frames_end) return true;
+    const size_t look = frames_end - at < kPaddingLook ? static_cast<size_t>(frames_end - at) : kPaddingLook;
+    const unsigned char* data = Fetch(bytes, at, look);
+    if (data == nullptr) return false;
+    if (look >= 4 && IsFrameId(data, 4)) return true;
+    for (size_t i = 0; i < look; ++i) {
+        if (data[i] != 0) return false;
     }
-    return OnlyPadding(bytes, at, frames_end);
+    return true;
 }
 
 void ReadFrames(TagBytes* bytes, int version, bool tag_unsynchronised, uint64_t position, uint64_t frames_end,

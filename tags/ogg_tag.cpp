@@ -18,7 +18,14 @@ struct OggStream {
     uint32_t left;   // bytes of it not yet read
     uint64_t body;   // where those bytes are
     bool packet_ended;
+    bool begins_packet;  // the page is not flagged as going on with a packet
+    // A page that begins a packet was reached in the middle of one: that
+    // packet ended with the page before, the next begins at this page's
+    // first segment.
+    bool next_at_page_start;
 };
+
+constexpr unsigned char kContinuedPacket = 0x01;  // the page's header type
 
 // Reads the next page of the stream's serial. False at the end of the file,
 // on a page that is no page, or on a read that fails.
@@ -28,6 +35,7 @@ bool NextPage(OggStream* ogg, bool first) {
         if (header == nullptr || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
         const uint32_t serial = LittleEndian32(header + 14);
         const size_t segments = header[26];
+        const bool continued = (header[5] & kContinuedPacket) != 0;
         const unsigned char* lacing = WindowFetch(ogg->window, ogg->next_page + kPageHeaderSize, segments);
         if (lacing == nullptr) return false;
         uint64_t body_size = 0;
@@ -41,12 +49,14 @@ bool NextPage(OggStream* ogg, bool first) {
         ogg->segment = 0;
         ogg->left = segments > 0 ? ogg->lacing[0] : 0;
         ogg->body = body;
+        ogg->begins_packet = !continued;
         if (segments > 0) return true;
     }
 }
 
 // Moves to the next segment of the packet being read; false when the packet
-// has ended (its last segment was shorter than 255) or no page follows.
+// has ended (its last segment was shorter than 255, or it was the last of a
+// page and the next page begins a packet) or no page follows.
 bool NextSegment(OggStream* ogg) {
     if (ogg->lacing[ogg->segment] < 255) {
         ogg->packet_ended = true;
@@ -56,12 +66,25 @@ bool NextSegment(OggStream* ogg) {
         ogg->left = ogg->lacing[ogg->segment];
         return true;
     }
-    return NextPage(ogg, false);
+    if (!NextPage(ogg, false)) return false;
+    if (ogg->begins_packet) {
+        ogg->packet_ended = true;
+        ogg->next_at_page_start = true;
+        ogg->left = 0;
+        return false;
+    }
+    return true;
 }
 
-// Starts the next packet: the segment after the one the last packet ended in.
+// Starts the next packet: the segment after the one the last packet ended
+// in, or the first of a page that begins one.
 bool StartPacket(OggStream* ogg) {
     ogg->packet_ended = false;
+    if (ogg->next_at_page_start) {
+        ogg->next_at_page_start = false;
+        ogg->left = ogg->lacing[0];
+        return true;
+    }
     if (++ogg->segment < ogg->segments) {
         ogg->left = ogg->lacing[ogg->segment];
         return true;
@@ -116,7 +139,7 @@ bool EndPacket(OggStream* ogg) {
         ogg->body += ogg->left;
         ogg->left = 0;
         if (ogg->lacing[ogg->segment] < 255) return true;
-        if (!NextSegment(ogg)) return false;
+        if (!NextSegment(ogg)) return ogg->packet_ended;  // ended with its page
     }
 }
 

@@ -81,6 +81,15 @@ inline std::string OggStream(const std::vector<std::string>& packets, uint32_t s
     return pages;
 }
 
+// One Ogg page: `type` its header type (1: it goes on with a packet, 2: the
+// stream's first page), then the lacing values and the body as given.
+inline std::string OggPage(uint32_t serial, uint32_t sequence, unsigned char type,
+                           const std::vector<unsigned char>& lacing, const std::string& body) {
+    std::string table(lacing.begin(), lacing.end());
+    return std::string("OggS") + '\0' + static_cast<char>(type) + std::string(8, '\0') + LittleEndian(serial, 4) +
+           LittleEndian(sequence, 4) + std::string(4, '\0') + static_cast<char>(lacing.size()) + table + body;
+}
+
 inline std::string VorbisIdentification() {
     return "\x01vorbis" + std::string(23, '\0');
 }
@@ -95,6 +104,40 @@ inline std::string OpusHead() {
 
 inline std::string OpusTags(const std::vector<std::string>& comments) {
     return "OpusTags" + VorbisComments(comments);
+}
+
+// An Opus file whose comment packet (ARTIST=Band, a 2-byte "X=" comment
+// of `fill` bytes, then TITLE=Song with a length one byte too large) runs
+// over 31 pages of 1 to 6 full segments, three pages of a second stream
+// among them and one before; it ends with its last page (a multiple of 255
+// bytes: no lacing value below 255 ends it, the next page of the stream is
+// not flagged as going on with it), and audio pages follow.
+inline std::string OpusCommentsEndingWithAPage() {
+    const std::string head = "OpusHead\x01\x02" + std::string(246, '\0');  // 256 bytes
+    const std::string other = OggPage(0x9999, 0, 2, {40}, "\x80theora" + std::string(33, '\0'));
+    std::string file = OggPage(0x1234, 0, 2, {255, 1}, head) + other;
+    const std::string title = "TITLE=Song";
+    const std::string start = "OpusTags" + LittleEndian(6, 4) + "tester" + LittleEndian(3, 4) + LittleEndian(11, 4) +
+                              "ARTIST=Band";
+    const std::string end = LittleEndian(title.size() + 1, 4) + title;
+    const size_t segments = 106;  // 1 + (page % 6) over 31 pages
+    const size_t fill = segments * 255 - start.size() - 4 - 2 - end.size();
+    const std::string packet = start + LittleEndian(fill + 2, 4) + "X=" + std::string(fill, 'x') + end;
+    size_t at = 0;
+    uint32_t sequence = 1;
+    for (size_t page = 0; page < 31; ++page) {
+        const size_t count = 1 + page % 6;
+        file += OggPage(0x1234, sequence++, page == 0 ? 0 : 1, std::vector<unsigned char>(count, 255),
+                        packet.substr(at, count * 255));
+        at += count * 255;
+        if (page == 4 || page == 11 || page == 23) {
+            file += OggPage(0x9999, sequence, 0, {100}, std::string(100, 'v'));
+        }
+    }
+    for (int audio = 0; audio < 2; ++audio) {
+        file += OggPage(0x1234, sequence++, 0, {200}, "Z" + std::string(199, 'a'));
+    }
+    return file;
 }
 
 // ---- MP4 -------------------------------------------------------------------

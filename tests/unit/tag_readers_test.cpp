@@ -357,6 +357,17 @@ const std::vector<ReaderCase> kReaderCases = {
          return Flac(FlacStreamInfo() + FlacBlock(4, comments, true)) + Audio(1094);
      }(),
      {"Band", ""}},
+    // The packet ends with its last page: the next page of the stream is
+    // not flagged as going on with it, whatever its lacing values say.
+    {"Ogg a comment one byte past a packet that ends with its page, other pages among its own",
+     OpusCommentsEndingWithAPage(), {"Band", ""}},
+    {"Ogg a comment packet that ends with its page, the value within it", [] {
+         std::string file = OpusCommentsEndingWithAPage();
+         const size_t length = file.find("TITLE=Song") - 4;
+         file[length] = 10;  // the title's length as it is
+         return file;
+     }(),
+     {"Band", "Song"}},
     {"Ogg a long comment one byte past its packet, over pages", [] {
          std::string comments = VorbisComments({"ARTIST=Band", "TITLE=" + Repeat(kMiddle, 300)});
          comments.replace(comments.size() - 910, 4, LittleEndian(907, 4));
@@ -408,6 +419,32 @@ const std::vector<ReaderCase> kReaderCases = {
          return Tag(4, 0, frame + std::string(200, '\0')) + Audio(100);
      }(),
      {"", "Song"}},
+    // Padding of any size reads as 100 bytes of it do: whether the plain
+    // size lands on padding is judged from a frame header's worth of zeros.
+    {"ID3v2.4 a plain frame size before 100 bytes of padding",
+     Tag(4, 0, Frame24("TIT2", Text(3, "Song")) + Frame24("TPE1", Text(3, std::string(200, 'a')), 0, true) +
+                   std::string(100, '\0')) +
+         Audio(100),
+     {std::string(128, 'a'), "Song"}},
+    {"ID3v2.4 a plain frame size before 140 KiB of padding",
+     Tag(4, 0, Frame24("TIT2", Text(3, "Song")) + Frame24("TPE1", Text(3, std::string(200, 'a')), 0, true) +
+                   std::string(140 * 1024, '\0')) +
+         Audio(100),
+     {std::string(128, 'a'), "Song"}},
+    {"ID3v2.4 a plain frame size before 1 MiB of padding",
+     Tag(4, 0, Frame24("TIT2", Text(3, "Song")) + Frame24("TPE1", Text(3, std::string(200, 'a')), 0, true) +
+                   std::string(1024 * 1024, '\0')) +
+         Audio(100),
+     {std::string(128, 'a'), "Song"}},
+    // Nine zeros then a byte are no padding: neither reading lands, the syncsafe one stands.
+    {"ID3v2.4 a plain frame size before nine zeros and a byte", [] {
+         std::string frames = Frame24("TIT2", Text(3, std::string(200, 't')), 0, true) + std::string(9, '\0') + "x";
+         return Tag(4, 0, frames + std::string(100, '\0')) + Audio(100);
+     }(),
+     {"", std::string(72, 't')}},
+    {"ID3v2.4 a plain frame size before three zeros at the frames' end",
+     Tag(4, 0, Frame24("TIT2", Text(3, std::string(200, 't')), 0, true) + std::string(3, '\0')) + Audio(100),
+     {"", std::string(128, 't')}},
     {"WAV INFO an empty first IART leaves the artist absent",
      Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", "") + Chunk("IART", std::string("Second") + '\0') +
                                         Chunk("INAM", std::string("Song") + '\0'))),
