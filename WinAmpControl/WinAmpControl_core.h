@@ -44,12 +44,15 @@ constexpr size_t kEntryLeftAsItIs = 0;
 constexpr size_t kEntryPathTooLong = static_cast<size_t>(-1);
 
 // A Rooted or Relative entry joined to the absolute folder the playlist
-// was read from (with or without its trailing backslash): into `out`, at
-// most `room` units, backslashes between the names, "." and ".." of the
-// entry and the folder collapsed (".." never goes above the root). Gives
-// the joined length; kEntryLeftAsItIs for an entry of another form or a
-// folder that is not absolute (empty: none known); kEntryPathTooLong when
-// the joined path does not fit. No zero is written.
+// was read from (with or without its trailing backslash), as the system
+// makes the name: into `out`, at most `room` units, backslashes between
+// the names; "." and empty names dropped, ".." taking the name before it
+// away (never the root), one trailing dot of a name a separator follows
+// dropped, and the last name's trailing dots and blanks. Gives the joined
+// length; kEntryLeftAsItIs for an entry of another form or a folder that
+// is not absolute (empty: none known); kEntryPathTooLong when the name the
+// system makes does not fit (a name a later ".." takes away costs no room).
+// No zero is written.
 size_t ResolveEntryPath(const char16_t* folder, size_t folder_length, const char16_t* entry, size_t entry_length,
                         char16_t* out, size_t room);
 

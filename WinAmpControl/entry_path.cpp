@@ -22,42 +22,72 @@ size_t RootLength(const char16_t* path, size_t length) {
     return at < length ? at : length;
 }
 
-// The joined path being built: the root, then its names, each after a
-// backslash.
-struct PathBuilder {
-    char16_t* out;
-    size_t room;    // units `out` may hold, its zero left out
-    size_t length;  // units written
-    size_t root;    // units of the root, which ".." never removes
-    bool overflow;
+// The names of a joined path, from its last to its first: the entry's,
+// then the folder's after its root. A name may be empty (between doubled
+// separators, after a trailing one).
+struct NamesBackwards {
+    const char16_t* texts[2];
+    size_t lengths[2];
+    int part;
+    bool started;  // `end` holds a place in texts[part]
+    size_t end;    // its units before this place are still to be read
 };
 
-void Put(PathBuilder* path, char16_t c) {
-    if (path->length >= path->room) {
-        path->overflow = true;
-        return;
+bool PreviousName(NamesBackwards* names, const char16_t** name, size_t* size) {
+    while (names->part < 2) {
+        if (!names->started) {
+            names->end = names->lengths[names->part];
+            names->started = true;
+            if (names->end == 0) {
+                ++names->part;
+                names->started = false;
+                continue;
+            }
+        }
+        const char16_t* text = names->texts[names->part];
+        size_t start = names->end;
+        while (start > 0 && !IsSeparator(text[start - 1])) --start;
+        *name = text + start;
+        *size = names->end - start;
+        if (start == 0) {
+            ++names->part;
+            names->started = false;
+        } else {
+            names->end = start - 1;
+        }
+        return true;
     }
-    path->out[path->length++] = c;
+    return false;
 }
 
-// Adds the names of `text`: "." is dropped, ".." removes the name before it
-// (never the root), empty names (doubled separators) are dropped.
-void AddNames(PathBuilder* path, const char16_t* text, size_t length) {
-    size_t at = 0;
-    while (at < length) {
-        size_t end = at;
-        while (end < length && !IsSeparator(text[end])) ++end;
-        const size_t size = end - at;
-        if (size == 1 && text[at] == u'.') {
-            // the same folder
-        } else if (size == 2 && text[at] == u'.' && text[at + 1] == u'.') {
-            while (path->length > path->root && path->out[path->length - 1] != u'\\') --path->length;
-            if (path->length > path->root) --path->length;  // the backslash before the name
-        } else if (size > 0) {
-            Put(path, u'\\');
-            for (size_t i = at; i < end; ++i) Put(path, text[i]);
+// The names the system keeps, each once, the last first, with the size the
+// system gives it: "." and empty names go, ".." takes the kept name before
+// it away (never the root); the last name loses its trailing dots and
+// blanks (when the path does not end with a separator), every other name
+// one trailing dot. A name that keeps nothing is left out.
+template <typename Visit>
+void KeptNames(NamesBackwards names, bool ends_with_separator, Visit visit) {
+    size_t parents = 0;  // ".." names met, still to take a name away
+    bool last = true;
+    const char16_t* name = nullptr;
+    size_t size = 0;
+    while (PreviousName(&names, &name, &size)) {
+        if (size == 0 || (size == 1 && name[0] == u'.')) continue;
+        if (size == 2 && name[0] == u'.' && name[1] == u'.') {
+            ++parents;
+            continue;
         }
-        at = end + 1;
+        if (parents > 0) {
+            --parents;
+            continue;
+        }
+        if (last && !ends_with_separator) {
+            while (size > 0 && (name[size - 1] == u'.' || name[size - 1] == u' ')) --size;
+        } else if (name[size - 1] == u'.') {
+            --size;
+        }
+        last = false;
+        if (size > 0) visit(name, size);
     }
 }
 
@@ -86,10 +116,21 @@ size_t ResolveEntryPath(const char16_t* folder, size_t folder_length, const char
         return kEntryLeftAsItIs;
     }
     const size_t root = RootLength(folder, folder_length);
-    PathBuilder path = {out, room, 0, root, false};
-    for (size_t i = 0; i < root; ++i) Put(&path, folder[i] == u'/' ? u'\\' : folder[i]);
-    if (form == EntryForm::Relative) AddNames(&path, folder + root, folder_length - root);
-    AddNames(&path, entry, entry_length);
-    if (path.overflow) return kEntryPathTooLong;
-    return path.length;
+    NamesBackwards names = {{entry, folder + root}, {entry_length, form == EntryForm::Relative ? folder_length - root : 0},
+                            0, false, 0};
+    // An empty entry is the folder with a separator after it.
+    const bool ends_with_separator = entry_length == 0 || IsSeparator(entry[entry_length - 1]);
+    // The limit is the system's, on the name it makes: measured first, so
+    // that a name a later ".." takes away costs nothing.
+    size_t length = root;
+    KeptNames(names, ends_with_separator, [&length](const char16_t*, size_t size) { length += 1 + size; });
+    if (length > room) return kEntryPathTooLong;
+    for (size_t i = 0; i < root; ++i) out[i] = folder[i] == u'/' ? u'\\' : folder[i];
+    size_t at = length;
+    KeptNames(names, ends_with_separator, [out, &at](const char16_t* name, size_t size) {
+        at -= size;
+        for (size_t i = 0; i < size; ++i) out[at + i] = name[i];
+        out[--at] = u'\\';
+    });
+    return length;
 }

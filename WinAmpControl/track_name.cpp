@@ -60,7 +60,15 @@ void NameTrack(const PlaylistFolder& folder, const char* entry, TrackName* name)
         const auto byte = static_cast<unsigned char>(entry[head_length]);
         head[head_length] = byte < 0x80 ? byte : 0xFFFF;
     }
-    if (!name->utf8 && !IsRelativeForm(ClassifyEntry(head, head_length))) return;  // as the system takes it
+    if (!name->utf8 && !IsRelativeForm(ClassifyEntry(head, head_length))) {
+        // As the system takes it, within its limit: over 259 bytes, the
+        // units they make are counted (a double-byte character is one).
+        if (bytes > kMaxTrackPath) {
+            const int count = ToUnits(CP_ACP, entry, nullptr, 0);
+            name->openable = count > 0 && static_cast<size_t>(count - 1) <= kMaxTrackPath;
+        }
+        return;
+    }
 
     wchar_t units[kEntryUnitsLimit];
     const int count = ToUnits(name->utf8 ? CP_UTF8 : CP_ACP, entry, units, kEntryUnitsLimit);

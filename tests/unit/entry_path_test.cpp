@@ -67,6 +67,8 @@ TEST(EntryPath, EachFormIsLeftOrJoined) {
         {"a slash first: the drive", music, u"/x.mp3", u"C:\\x.mp3"},
         {"a backslash first: the share", u"\\\\nas\\media\\lists\\", u"\\Music\\x.mp3", u"\\\\nas\\media\\Music\\x.mp3"},
         {"relative on a share", u"\\\\nas\\media\\lists\\", u"..\\..\\..\\x.mp3", u"\\\\nas\\media\\x.mp3"},
+        {"a share without its backslash: rooted", u"\\\\nas\\media", u"\\x.mp3", u"\\\\nas\\media\\x.mp3"},
+        {"a share without its backslash: dot dot", u"\\\\nas\\media", u"..\\x.mp3", u"\\\\nas\\media\\x.mp3"},
         // Names in any script are units like any other.
         {"Cyrillic and CJK", music, u"\u041C\u0443\u0437\u044B\u043A\u0430\\\u8868.mp3",
          u"C:\\Users\\me\\Music\\\u041C\u0443\u0437\u044B\u043A\u0430\\\u8868.mp3"},
@@ -78,14 +80,44 @@ TEST(EntryPath, EachFormIsLeftOrJoined) {
     }
 }
 
-// The joined path keeps the path limit: 259 units fit, 260 do not.
+// The path limit is the system's, on the name it makes: 259 units fit,
+// 260 do not, counted after "." and "..", after the trailing dots and
+// blanks it drops; a name a later ".." takes away does not count.
 TEST(EntryPath, TheJoinedPathFitsItsRoomOrIsTooLong) {
-    const std::u16string folder = u"C:\\lists\\";  // "C:\lists\" then the name: 9 units more
-    const std::u16string fits(259 - 9, u'x');
-    EXPECT_EQ(Resolve(folder, fits), u"C:\\lists\\" + fits);
-    EXPECT_EQ(Resolve(folder, fits + u"y"), u"(too long)");
-    // ".." makes room again only after the name it removes was written.
-    EXPECT_EQ(Resolve(folder, std::u16string(300, u'x') + u"\\..\\y"), u"(too long)");
+    struct Case {
+        const char* name;
+        std::u16string folder, entry, expected;
+    };
+    const std::u16string fits(259 - 9, u'x');  // "C:\lists\" then the name
+    const std::u16string a254(254, u'a'), l256(256, u'L');
+    const std::vector<Case> cases = {
+        {"259 units", u"C:\\lists\\", fits, u"C:\\lists\\" + fits},
+        {"260 units", u"C:\\lists\\", fits + u"y", u"(too long)"},
+        {"a long name a later dot dot takes away", u"C:\\M", l256 + u"\\..\\x.mp3", u"C:\\M\\x.mp3"},
+        {"300 units taken away", u"C:\\lists\\", std::u16string(300, u'x') + u"\\..\\y", u"C:\\lists\\y"},
+        {"a name that stays is counted", u"C:\\M", l256 + u"\\x\\..\\y", u"(too long)"},
+        {"a trailing dot the system drops", u"C:\\M", a254 + u".", u"C:\\M\\" + a254},
+        {"trailing dots and blanks the system drops", u"C:\\M", a254 + u". . ..", u"C:\\M\\" + a254},
+        {"260 units without the dot", u"C:\\M", a254 + u"b.", u"(too long)"},
+        {"one dot of a folder's name", u"C:\\M", u"Live..\\x.mp3", u"C:\\M\\Live.\\x.mp3"},
+        {"a blank ending a folder's name stays", u"C:\\M", u"Live \\x.mp3", u"C:\\M\\Live \\x.mp3"},
+        {"the last name's blanks", u"C:\\M", u"x.mp3  ", u"C:\\M\\x.mp3"},
+        {"a trailing separator: one dot", u"C:\\M", u"Live..\\", u"C:\\M\\Live."},
+        {"the last name kept after dot dot loses its dots", u"C:\\M", u"x.mp3..\\y\\..", u"C:\\M\\x.mp3"},
+        {"three dots are a name", u"C:\\M", u"...\\x.mp3", u"C:\\M\\..\\x.mp3"},
+        {"a last name of dots keeps nothing", u"C:\\M", u"a\\...", u"C:\\M\\a"},
+        {"a folder's dot dot past its root", u"C:\\a\\..\\..\\M", u"x.mp3", u"C:\\M\\x.mp3"},
+        {"the root alone", u"C:\\M", u"..", u"C:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Narrow(Resolve(c.folder, c.entry)), Narrow(c.expected));
+    }
+    // Exact rooms: the name is written whole or not at all.
+    EXPECT_EQ(Resolve(u"C:\\M", u"x", 6), u"C:\\M\\x");
+    EXPECT_EQ(Resolve(u"C:\\M", u"x", 5), u"(too long)");
+    EXPECT_EQ(Resolve(u"C:\\M", u"..", 2), u"C:");
+    EXPECT_EQ(Resolve(u"\\\\nas\\media", u"..", 1), u"(too long)");
 }
 
 TEST(EntryPath, TheFormOfAnEntry) {

@@ -125,6 +125,10 @@ struct Library {
     bool installed = false;
 };
 
+// The build machine's root, on another drive than the tests' folders
+// (under the prefix's C:).
+const char kOtherDrive[] = "Z:\\";
+
 // One shell with the plug-in (and the settings) and its imports counted,
 // and a Unicode build of the player listing `lines` (UTF-8 bytes: paths,
 // and "#EXTINF:" lines titling the next one).
@@ -149,7 +153,9 @@ MenuRun Captions(const Library& lib, const std::vector<std::string>& lines, cons
     }
     Shell shell;
     const std::string dll = bench::MakePluginFolder(lib.dir, ini);
-    if (!shell.Start(lib.dir, std::string(), std::string(), lib.dir.path) || !shell.Command("load " + dll) ||
+    // The shell's current folder on another drive than the playlist's, so
+    // that an entry opened as it stands, not joined, names another file.
+    if (!shell.Start(lib.dir, std::string(), std::string(), kOtherDrive) || !shell.Command("load " + dll) ||
         !shell.Command("faults arm") || !shell.Command("begin")) {
         ADD_FAILURE() << "the shell did not start";
         return run;
@@ -363,6 +369,181 @@ TEST(UnicodeNames, APortablePlayersRelativeEntries) {
     const MenuRun old = Captions(lib, {"..\\music\\beside.mp3", "\\" + Utf8(lib.music.substr(3)) + "beside.mp3"},
                                  kBestTags, "");
     EXPECT_EQ(old.captions, (std::vector<std::string>{"Beside - Song", "Beside - Song"}));
+}
+
+// ---- The file's choice and the names, at their edges ---------------------------
+
+// A playlist file written here, in the playlist folder, and dated.
+struct ListFile {
+    std::string name;   // winamp.m3u or winamp.m3u8
+    std::string bytes;
+    ULONGLONG time;     // its last write, 100 ns since 1601
+};
+
+struct EdgeRow {
+    const char* name;
+    std::vector<ListFile> files;
+    int length;                      // the player's entry count
+    const char* ini;
+    std::string shell_folder;        // empty: another drive's
+    std::string fault;               // "fail" this during the menu; empty: none
+    std::vector<std::string> expected;
+    std::string playlist_folder;     // empty: the library's "lists"
+};
+
+bool DateFile(const std::string& path, ULONGLONG time) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME at = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+    const bool ok = SetFileTime(file, nullptr, nullptr, &at) != FALSE;
+    CloseHandle(file);
+    return ok;
+}
+
+// The menu of a 5.11 player that names `folder` and writes nothing: the
+// files of the row are what it reads. Every block the plug-in allocates
+// ends at a no-access page.
+MenuRun EdgeMenu(const Library& lib, const EdgeRow& row) {
+    MenuRun run;
+    const std::string folder = row.playlist_folder.empty() ? lib.dir.path + "lists\\" : row.playlist_folder;
+    for (const char* name : {"winamp.m3u", "winamp.m3u8"}) DeleteFileA((folder + name).c_str());
+    for (const ListFile& file : row.files) {
+        bench::WriteBytes(folder + file.name, file.bytes);
+        if (!DateFile(folder + file.name, file.time)) ADD_FAILURE() << "cannot date " << file.name;
+    }
+    Player player;
+    PlayerOptions options;
+    options.extra = "--generation 5.11 --settings-folder \"" + lib.dir.path + "install\" --playlist-folder \"" +
+                    folder.substr(0, folder.size() - 1) + "\" --m3u none --length " + std::to_string(row.length);
+    if (!player.Start(lib.dir, lib.dir.path + "install\\", options)) {
+        ADD_FAILURE() << "the player did not start";
+        return run;
+    }
+    Shell shell;
+    const std::string dll = bench::MakePluginFolder(lib.dir, row.ini);
+    const std::string shell_folder = row.shell_folder.empty() ? std::string(kOtherDrive) : row.shell_folder;
+    if (!shell.Start(lib.dir, std::string(), std::string(), shell_folder) || !shell.Command("load " + dll) ||
+        !shell.Command("faults arm") || !shell.Command("faults guard on") || !shell.Command("begin")) {
+        ADD_FAILURE() << "the shell did not start";
+        return run;
+    }
+    shell.Command("faults reset");
+    shell.Mark("captions");
+    if (!row.fault.empty()) shell.Command("fail " + row.fault);
+    shell.Command("broadcast @bbtrackpickactivate");
+    shell.Command("fail none");
+    EXPECT_TRUE(shell.process.Running()) << "the shell ended";
+    run.counts = shell.ReadCounts();
+    for (const std::string& call : bench::MenuCalls(shell.LogSince("captions"))) {
+        std::vector<std::string> fields = bench::SplitTabs(call);
+        if (fields.size() == 5 && fields[0] == "MakeMenuItem") run.captions.push_back(fields[2]);
+    }
+    shell.Quit();
+    player.Stop();
+    return run;
+}
+
+// A folder of `length` characters with its backslash, made under `base`.
+std::string FolderOfLength(const std::string& base, size_t length) {
+    std::string folder = base + std::string(length - base.size() - 1, 'f') + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+TEST(UnicodeNames, TheFileChoiceAndTheNamesAtTheirEdges) {
+    ASSERT_TRUE(CodePageKnown()) << "code page " << GetACP();
+    Library lib;
+    ASSERT_TRUE(lib.installed);
+    const std::string lists = lib.dir.path + "lists\\";
+    auto tagged = [](const std::string& folder, const std::wstring& name, const std::wstring& title) {
+        WriteWide(Wide(folder) + name, Tagged(L"Band", title) + Trailer(Utf8(title), "Band"));
+    };
+    const std::string eight = Utf8(lib.music + L"eight.mp3"), ansi = Utf8(lib.music + L"ansi.mp3");
+    tagged(Utf8(lib.music), L"eight.mp3", L"Eight");
+    tagged(Utf8(lib.music), L"ansi.mp3", L"Ansi");
+    tagged(Utf8(lib.music), L"one.mp3", L"One");
+    tagged(Utf8(lib.music), L"two.mp3", L"Two");
+    // A letter the code page holds beyond ASCII: "é" in 1252, "日" in 932.
+    const std::wstring local = GetACP() == 932 ? L"\u65E5" : L"\u00E9";
+    const std::string local_folder = lists + Cp(local) + "\\";
+    CreateDirectoryW((lib.lists + local).c_str(), nullptr);
+    tagged(local_folder, L"rel.mp3", L"Joined");
+    tagged(lists, L"caf" + local + L".mp3", L"Local");
+    tagged(lists, L"rooted.mp3", L"Rooted");
+    WriteWide(lib.inner + L"\u041A\u0438\u043D\u043E.mp3", Tagged(L"Band", L"Kino"));
+    bench::WriteBytes(Utf8(lib.music) + "short.mp3", std::string(100, 'x'));
+    WriteWide(lib.music + L"Caf\u00E9.mp3", Audio(300));
+    // A playlist folder of 191 characters; the entry joined to it is 295
+    // units, and the same name beside the shell is a tagged file.
+    const std::string deep = FolderOfLength(lib.dir.path, 191);
+    const std::string long_entry = std::string(100, 'x') + ".mp3";
+    const std::string shell_folder = lib.dir.path + "shell\\";
+    CreateDirectoryA(shell_folder.c_str(), nullptr);
+    bench::WriteBytes(shell_folder + long_entry, Tagged(L"Beside", L"Shell"));
+    // The limit as the system applies it: a long name a later ".." takes
+    // away; a trailing dot it drops from a name of 259 units; an entry of
+    // winamp.m3u of 260 characters, opened as it is, is over it.
+    tagged(lists, L"taken-away.mp3", L"Taken Away");
+    const std::string away = std::string(256, 'L') + "\\..\\taken-away.mp3";
+    const std::wstring dotted = std::wstring(259 - lib.lists.size(), L'd');
+    tagged(lists, dotted, L"Dot Dropped");
+    const std::wstring over = std::wstring(260 - lib.music.size() - 4, L'o') + L".mp3";
+    tagged(Utf8(lib.music), over, L"Over");
+    // File times: 0x01DB0000FF000000 and 10 s after it, whose low 32 bits wrapped.
+    const ULONGLONG t8 = 0x01DB0000FF000000ULL, second = 10000000ULL;
+    const std::string kino = Utf8(lib.inner + L"\u041A\u0438\u043D\u043E.mp3");
+    const std::string long_line = "C:\\" + std::string(1097, 'x');
+    const std::vector<EdgeRow> rows = {
+        {"write times are compared whole: winamp.m3u 10 s newer across a wrap of the low 32 bits",
+         {{"winamp.m3u8", eight + "\r\n", t8}, {"winamp.m3u", ansi + "\r\n", t8 + 10 * second}}, 1, kBestTags, "", "",
+         {"Band - Ansi"}},
+        {"a winamp.m3u8 newer than winamp.m3u is read",
+         {{"winamp.m3u", ansi + "\r\n", t8}, {"winamp.m3u8", eight + "\r\n", t8 + 5 * second}}, 1, kBestTags, "", "",
+         {"Band - Eight"}},
+        {"winamp.m3u8 alone is read", {{"winamp.m3u8", eight + "\r\n", t8}}, 1, kBestTags, "", "", {"Band - Eight"}},
+        {"the named folder is text of the code page when an entry is joined to it",
+         {{"winamp.m3u8", "rel.mp3\r\n", t8}}, 1, kBestTags, "", "", {"Band - Joined"}, local_folder},
+        {"winamp.m3u's entries are text of the code page",
+         {{"winamp.m3u", "caf" + Cp(local) + ".mp3\r\n", t8}}, 1, kBestTags, "", "", {"Band - Local"}},
+        {"a rooted entry takes the playlist folder's drive, not the shell's",
+         {{"winamp.m3u8", lists.substr(2) + "rooted.mp3\r\n", t8}}, 1, kBestTags, "", "", {"Band - Rooted"}},
+        {"a joined name over 259 units is not opened as written",
+         {{"winamp.m3u8", long_entry + "\r\n", t8}}, 1, kBestTags, shell_folder, "", {long_entry}, deep},
+        {"the file is chosen once per menu: a failing third time query changes nothing",
+         {{"winamp.m3u8", eight + "\r\n" + eight + "\r\n", t8}, {"winamp.m3u", ansi + "\r\n" + ansi + "\r\n", t8 + second}},
+         2, kBestTags, "", "GetFileAttributesExA 3", {"Band - Eight", "Band - Eight"}},
+        {"a path caption from the best tags is text of the code page",
+         {{"winamp.m3u8", Utf8(lib.music + L"Caf\u00E9.mp3") + "\r\n", t8}}, 1, kBestTags, "", "",
+         {Cp(lib.music + L"Caf\u00E9.mp3")}},
+        {"a caption of 1,100 bytes holds its zero in its block", {{"winamp.m3u8", long_line + "\r\n", t8}}, 1,
+         kTrailers, "", "", {long_line}},
+        {"a long name a later dot dot takes away is within the limit", {{"winamp.m3u8", away + "\r\n", t8}}, 1,
+         kBestTags, "", "", {"Band - Taken Away"}},
+        {"a trailing dot the system drops is within the limit", {{"winamp.m3u8", Utf8(dotted) + ".\r\n", t8}}, 1,
+         kBestTags, "", "", {"Band - Dot Dropped"}},
+        {"an entry of winamp.m3u of 260 characters is not opened",
+         {{"winamp.m3u", Utf8(lib.music + over) + "\r\n", t8}}, 1, kTrailers, "", "", {Utf8(lib.music + over)}},
+        {"a short track leaves no handle", {{"winamp.m3u", Utf8(lib.music) + "short.mp3\r\n", t8}}, 1, kTrailers, "", "",
+         {Utf8(lib.music) + "short.mp3"}},
+    };
+    for (const EdgeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MenuRun run = EdgeMenu(lib, row);
+        EXPECT_EQ(run.captions, row.expected);
+        ExpectNothingLeftOpen(run.counts);
+    }
+
+    // A track named in UTF-16, held open for writing by another program
+    // that lets others read and write it.
+    HANDLE writer = CreateFileW((lib.inner + L"\u041A\u0438\u043D\u043E.mp3").c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const EdgeRow held = {"held open for writing", {{"winamp.m3u8", kino + "\r\n", t8}}, 1, kBestTags, "", "",
+                          {"Band - Kino"}};
+    const MenuRun run = EdgeMenu(lib, held);
+    CloseHandle(writer);
+    EXPECT_EQ(run.captions, held.expected);
 }
 
 }  // namespace
