@@ -37,7 +37,9 @@ bool PlaylistFilePath(const PlaylistFolder& where, char (&path)[kMaxPlaylistPath
 }
 
 // A file's last-write time; false when `path` names no file (a folder does
-// not count) or cannot be asked.
+// not count) or cannot be asked. The last write, not the creation: under
+// Wine a file's creation time reads back as its last write, so no test
+// there can tell the two apart.
 bool FileWriteTime(const char* path, ULONGLONG* time) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "../tags/tag_text.h"
+#include "../text/text_core.h"
 #include "WinAmpControl.h"
 
 namespace {

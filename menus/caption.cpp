@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "../tags/tag_text.h"
+#include "../text/text_core.h"
 
 namespace {
 
@@ -30,17 +30,6 @@ size_t JoinCaption(const char* artist, size_t artist_length, const char* title, 
     length += title_length;
     caption[length] = '\0';
     return length;
-}
-
-// One character in the code page: what the encoder gives, "?" where it
-// gives nothing usable.
-size_t EncodeCharacter(const CodePage& code_page, uint32_t point, char (&bytes)[4]) {
-    size_t size = code_page.encode(point, bytes);
-    if (size == 0 || size > sizeof(bytes)) {
-        bytes[0] = '?';
-        size = 1;
-    }
-    return size;
 }
 
 struct PathSink {

@@ -5,6 +5,7 @@
 
 #include "../WinAmpControl/WinAmpControl_core.h"
 #include "../tags/tags_core.h"
+#include "../text/text_core.h"
 
 constexpr size_t kFieldWidth = 30;
 constexpr size_t kTagCaptionLimit = 60;
@@ -19,17 +20,6 @@ size_t TagCaption(const TrackTag& tag, char (&caption)[kTagCaptionLimit + 1]);
 
 // "Artist - Title": two fields of at most 128 bytes and the separator.
 constexpr size_t kBestCaptionLimit = kTagFieldLimit + 3 + kTagFieldLimit;
-
-// Writes one character in the system's code page into `bytes` and gives how
-// many bytes it took (1 to 4); a character the code page lacks is one "?".
-using CharacterEncoder = size_t (*)(uint32_t point, char (&bytes)[4]);
-
-// The system's code page as the captions need it: Unicode characters
-// encoded one by one, and which bytes begin a double-byte character.
-struct CodePage {
-    CharacterEncoder encode;
-    bool (*is_lead_byte)(unsigned char byte);
-};
 
 // A tag field's text: its characters encoded one by one (or, for text
 // already in the code page, taken a character of one or two bytes at a

@@ -1,32 +1,14 @@
-// Text decoding shared by the tag readers (portable): bytes of a value in
-// the encodings tags use, into a TagText (see tags_core.h for its rules).
+// The tag readers' text: a value's bytes in the encodings tags use, into a
+// TagText (see tags_core.h for its rules), through the decoders of
+// text/text_core.h (portable).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "../text/text_core.h"
 #include "tags_core.h"
 
-constexpr uint32_t kReplacement = 0xFFFD;  // an invalid sequence
-
 struct ByteRun;
-struct CursorSource;
-
-// The bytes of a value; with `unsynchronised` (ID3v2), a zero after each
-// 0xFF is dropped on the way. With a `source`, the bytes come from it a
-// piece at a time as the cursor reaches the end of the last piece.
-struct Cursor {
-    const unsigned char* p;
-    const unsigned char* end;
-    bool unsynchronised;
-    bool after_ff;
-    CursorSource* source;
-};
-
-inline Cursor PlainCursor(const unsigned char* data, size_t size) {
-    return Cursor{data, data + size, false, false, nullptr};
-}
-
-bool NextByte(Cursor* cursor, unsigned char* byte);
 
 // Adds one character to a field; false once the field is full.
 bool AddPoint(TagText* text, uint32_t point);
@@ -36,20 +18,9 @@ bool AddPoint(TagText* text, uint32_t point);
 void DecodeLatin1(Cursor* cursor, TagText* text);
 // Each maximal invalid subpart of a sequence gives one U+FFFD.
 void DecodeUtf8(Cursor* cursor, TagText* text);
-// The same characters one by one to `add`, as they are (no field rules),
-// until it gives false.
-void DecodeUtf8Points(Cursor* cursor, bool (*add)(void* context, uint32_t point), void* context);
 // In the given byte order, or, with `mark_decides`, the one a leading
 // byte-order mark gives.
 void DecodeUtf16(Cursor* cursor, TagText* text, bool big_endian, bool mark_decides);
-
-// Whether `size` bytes, up to the first zero byte, are UTF-8 throughout:
-// no invalid or cut sequence, no overlong form, surrogate or code point
-// above U+10FFFF.
-bool IsUtf8Text(const unsigned char* data, size_t size);
-
-// `size` less the bytes of a UTF-8 sequence that the end cuts short.
-size_t WithoutCutSequence(const unsigned char* data, size_t size);
 
 // ---- A field read whole ------------------------------------------------------
 
