@@ -108,6 +108,10 @@ TEST(EntryPath, TheJoinedPathFitsItsRoomOrIsTooLong) {
         {"a last name of dots keeps nothing", u"C:\\M", u"a\\...", u"C:\\M\\a"},
         {"a folder's dot dot past its root", u"C:\\a\\..\\..\\M", u"x.mp3", u"C:\\M\\x.mp3"},
         {"the root alone", u"C:\\M", u"..", u"C:"},
+        {"an empty entry: the folder", u"C:\\M\\", u"", u"C:\\M"},
+        {"a blank entry keeps nothing", u"C:\\M", u" ", u"C:\\M"},
+        {"a last dot after a name's blank", u"C:\\M", u"x.mp3 \\.", u"C:\\M\\x.mp3"},
+        {"a name of a letter and a dot is no dot dot", u"C:\\M", u"ab\\c.\\x.mp3", u"C:\\M\\ab\\c\\x.mp3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

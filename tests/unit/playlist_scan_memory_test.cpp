@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern "C" void* __real_realloc(void* block, size_t size);
@@ -75,6 +76,37 @@ TEST(PlaylistScanMemory, TheNextScanAfterALostEntryIsWhole) {
     PlaylistScanFeed(&scan, "a\nfound\n", 8);
     ASSERT_TRUE(PlaylistScanFinish(&scan));
     EXPECT_EQ(std::string(scan.entry, scan.entry_length), "found");
+}
+
+// In one pass, an entry the heap could not hold is lost alone: the next
+// one is found whole.
+TEST(PlaylistScanMemory, InAPassTheEntryAfterALostOneIsWhole) {
+    PlaylistPass pass;
+    char block[64];
+    bool served = false;
+    struct Serve {
+        static bool Read(void* context, char* data, size_t size, size_t* got) {
+            bool* done = static_cast<bool*>(context);
+            *got = 0;
+            if (*done) return true;
+            *done = true;
+            const char text[] = "lost\nfound\n";
+            *got = sizeof(text) - 1 < size ? sizeof(text) - 1 : size;
+            std::memcpy(data, text, *got);
+            return true;
+        }
+    };
+    pass.read = Serve::Read;
+    pass.context = &served;
+    pass.block = block;
+    pass.block_size = sizeof(block);
+    {
+        FailingGrowth failing(1);
+        EXPECT_FALSE(PlaylistPassNext(&pass, 1));
+    }
+    ASSERT_TRUE(PlaylistPassNext(&pass, 2));
+    EXPECT_EQ(std::string(pass.scan.entry, pass.scan.entry_length), "found");
+    pass.block = nullptr;
 }
 
 }  // namespace

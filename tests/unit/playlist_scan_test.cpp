@@ -410,6 +410,21 @@ TEST(PlaylistPass, ContinuingAfterTheEndOrBackwardsFindsNothing) {
     EXPECT_EQ(scan.fed_used, 0u);
 }
 
+// A scan begun afresh after one that met a 26 goes on past its entries.
+TEST(PlaylistPass, BeginForgetsAnEarlierEndMark) {
+    PlaylistScan scan;
+    PlaylistScanBegin(&scan, 2);
+    ASSERT_TRUE(PlaylistScanFeed(&scan, "x\n\x1a", 3));
+    ASSERT_TRUE(scan.end_mark);
+    PlaylistScanBegin(&scan, 1);
+    ASSERT_TRUE(PlaylistScanFeed(&scan, "a\nb\n", 4));
+    ASSERT_TRUE(PlaylistScanFinish(&scan));
+    PlaylistScanContinue(&scan, 2);
+    ASSERT_TRUE(PlaylistScanFeed(&scan, "b\n", 2));
+    ASSERT_TRUE(PlaylistScanFinish(&scan));
+    EXPECT_EQ(std::string(scan.entry, scan.entry_length), "b");
+}
+
 // A read that fails ends the pass: the entries before it stand, the one it
 // cuts and every later one are not found, and nothing is read after it.
 TEST(PlaylistPass, AFailedReadEndsThePass) {

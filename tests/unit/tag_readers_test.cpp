@@ -368,6 +368,28 @@ const std::vector<ReaderCase> kReaderCases = {
          return file;
      }(),
      {"Band", "Song"}},
+    // A head packet of 255 bytes that ends with its page: the next page
+    // (not going on with it) begins the comment packet at its first segment.
+    {"Ogg an Opus head that ends with its page", [] {
+         const std::string head = "OpusHead\x01\x02" + std::string(245, '\0');
+         const std::string tags = OpusTags(kBandSong);
+         return OggPage(0x1234, 0, 2, {255}, head) +
+                OggPage(0x1234, 1, 0, {static_cast<unsigned char>(tags.size())}, tags) +
+                OggPage(0x1234, 2, 0, {100}, Audio(100));
+     }(),
+     {"Band", "Song"}},
+    {"Ogg FLAC a head that ends with its page, a seek table and the comments on the next", [] {
+         std::string head = "\x7F" "FLAC\x01\x00" + BigEndian(2, 2) + "fLaC" + FlacStreamInfo();
+         head += std::string(255 - head.size(), '\0');
+         const std::string seek = FlacBlock(3, std::string(18, '\x33'));
+         const std::string comments = FlacBlock(4, VorbisComments(kBandSong), true);
+         return OggPage(0x1234, 0, 2, {255}, head) +
+                OggPage(0x1234, 1, 0,
+                        {static_cast<unsigned char>(seek.size()), static_cast<unsigned char>(comments.size())},
+                        seek + comments) +
+                OggPage(0x1234, 2, 0, {100}, Audio(100));
+     }(),
+     {"Band", "Song"}},
     {"Ogg a long comment one byte past its packet, over pages", [] {
          std::string comments = VorbisComments({"ARTIST=Band", "TITLE=" + Repeat(kMiddle, 300)});
          comments.replace(comments.size() - 910, 4, LittleEndian(907, 4));
@@ -441,6 +463,18 @@ const std::vector<ReaderCase> kReaderCases = {
          std::string frames = Frame24("TIT2", Text(3, std::string(200, 't')), 0, true) + std::string(9, '\0') + "x";
          return Tag(4, 0, frames + std::string(100, '\0')) + Audio(100);
      }(),
+     {"", std::string(72, 't')}},
+    // Where the plain size lands in the frames' last bytes: a frame id in the
+    // last 4 is a frame; three letters and another byte, or three letters
+    // at the end with audio after them, are not.
+    {"ID3v2.4 a plain frame size landing on a frame id in the frames' last 4 bytes",
+     Tag(4, 0, Frame24("TIT2", Text(3, std::string(200, 't')), 0, true) + "TXXX") + Audio(100),
+     {"", std::string(128, 't')}},
+    {"ID3v2.4 a plain frame size landing on three letters and a byte",
+     Tag(4, 0, Frame24("TIT2", Text(3, std::string(200, 't')), 0, true) + "ABC\x01" + std::string(6, '\0')) + Audio(100),
+     {"", std::string(72, 't')}},
+    {"ID3v2.4 a plain frame size landing on three letters at the frames' end",
+     Tag(4, 0, Frame24("TIT2", Text(3, std::string(200, 't')), 0, true) + "ABC") + "UUUU" + Audio(100),
      {"", std::string(72, 't')}},
     {"ID3v2.4 a plain frame size before three zeros at the frames' end",
      Tag(4, 0, Frame24("TIT2", Text(3, std::string(200, 't')), 0, true) + std::string(3, '\0')) + Audio(100),

@@ -124,6 +124,9 @@ TEST(TagText, Utf16SurrogatesAndByteOrderMarks) {
         {"a mark, then U+FEFF", u"\xFEFF\xFEFFx", true, {0xFEFF, 'x'}},
         {"the swapped mark turns the order", u"\xFFFE\x7800", true, {'x'}},
         {"without marks deciding, a swapped mark is a character", u"x\xFFFE", false, {'x', 0xFFFE}},
+        // Only the first unit can be a mark: later, a swapped one is a character and turns nothing.
+        {"a swapped mark after a character", u"x\xFFFEy", true, {'x', 0xFFFE, 'y'}},
+        {"a swapped mark after a lone surrogate", u"\xDC00\xFFFEy", true, {R, 0xFFFE, 'y'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
