@@ -212,6 +212,20 @@ std::vector<std::string> MakeTaggedTracks(const std::string& folder, int count) 
     return paths;
 }
 
+// For each size, a file listing the first `size` tracks, one a line, for
+// the player's --playlist.
+std::vector<std::string> WriteLists(const bench::TempDir& dir, const std::string& tag, const std::vector<int>& sizes,
+                                    const std::vector<std::string>& tracks) {
+    std::vector<std::string> lists;
+    for (int size : sizes) {
+        lists.push_back(dir.path + "list-" + tag + std::to_string(size) + ".txt");
+        std::string paths;
+        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
+        bench::WriteBytes(lists.back(), paths);
+    }
+    return lists;
+}
+
 struct Build {
     int size = 0;
     double median_seconds = 0;
@@ -274,13 +288,7 @@ std::vector<Build> TimeBuilds(const bench::TempDir& dir, const std::string& play
         std::fprintf(stderr, "cannot start the shell\n");
         return {};
     }
-    std::vector<std::string> lists;
-    for (int size : sizes) {
-        lists.push_back(dir.path + "list-" + tag + "-" + std::to_string(size) + ".txt");
-        std::string paths;
-        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
-        bench::WriteBytes(lists.back(), paths);
-    }
+    const std::vector<std::string> lists = WriteLists(dir, tag + "-", sizes, tracks);
     std::vector<std::vector<double>> times(sizes.size());
     std::vector<Build> result(sizes.size());
     if (steps != nullptr) steps->assign(sizes.size(), Breakdown());
@@ -374,13 +382,7 @@ int RunAb(const Options& options) {
             return 1;
         }
     }
-    std::vector<std::string> lists;
-    for (int size : sizes) {
-        lists.push_back(dir.path + "list-" + std::to_string(size) + ".txt");
-        std::string paths;
-        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
-        bench::WriteBytes(lists.back(), paths);
-    }
+    const std::vector<std::string> lists = WriteLists(dir, "", sizes, tracks);
     std::vector<Series> series[2] = {std::vector<Series>(sizes.size()), std::vector<Series>(sizes.size())};
     int status = 0;
     // Round 0 warms both shells up and is not counted.
@@ -503,13 +505,7 @@ int RunReadOnce(Options options) {
             return 1;
         }
     }
-    std::vector<std::string> lists;
-    for (int size : sizes) {
-        lists.push_back(dir.path + "list-" + std::to_string(size) + ".txt");
-        std::string paths;
-        for (int i = 0; i < size; ++i) paths += tracks[static_cast<size_t>(i)] + "\r\n";
-        bench::WriteBytes(lists.back(), paths);
-    }
+    const std::vector<std::string> lists = WriteLists(dir, "", sizes, tracks);
     // Per item, seconds: [configuration][size], one value per counted round.
     std::vector<std::vector<std::vector<double>>> times(kConfigurations, std::vector<std::vector<double>>(sizes.size()));
     std::vector<std::vector<double>> floors(sizes.size());

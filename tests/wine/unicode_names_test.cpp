@@ -137,6 +137,27 @@ struct MenuRun {
     bench::Counts counts;
 };
 
+// Opens the playlist menu in a shell with the plug-in begun and armed
+// (failing `fault` meanwhile, when given): its captions and what it left;
+// then ends the shell and the player.
+MenuRun OpenMenu(Shell& shell, Player& player, const std::string& fault) {
+    MenuRun run;
+    shell.Command("faults reset");
+    shell.Mark("captions");
+    if (!fault.empty()) shell.Command("fail " + fault);
+    shell.Command("broadcast @bbtrackpickactivate");
+    if (!fault.empty()) shell.Command("fail none");
+    EXPECT_TRUE(shell.process.Running()) << "the shell ended";
+    run.counts = shell.ReadCounts();
+    for (const std::string& call : bench::MenuCalls(shell.LogSince("captions"))) {
+        std::vector<std::string> fields = bench::SplitTabs(call);
+        if (fields.size() == 5 && fields[0] == "MakeMenuItem") run.captions.push_back(fields[2]);
+    }
+    shell.Quit();
+    player.Stop();
+    return run;
+}
+
 MenuRun Captions(const Library& lib, const std::vector<std::string>& lines, const char* ini, const std::string& extra) {
     MenuRun run;
     std::string playlist;
@@ -160,17 +181,7 @@ MenuRun Captions(const Library& lib, const std::vector<std::string>& lines, cons
         ADD_FAILURE() << "the shell did not start";
         return run;
     }
-    shell.Command("faults reset");
-    shell.Mark("captions");
-    shell.Command("broadcast @bbtrackpickactivate");
-    run.counts = shell.ReadCounts();
-    for (const std::string& call : bench::MenuCalls(shell.LogSince("captions"))) {
-        std::vector<std::string> fields = bench::SplitTabs(call);
-        if (fields.size() == 5 && fields[0] == "MakeMenuItem") run.captions.push_back(fields[2]);
-    }
-    shell.Quit();
-    player.Stop();
-    return run;
+    return OpenMenu(shell, player, std::string());
 }
 
 void ExpectNothingLeftOpen(const bench::Counts& counts) {
@@ -428,20 +439,7 @@ MenuRun EdgeMenu(const Library& lib, const EdgeRow& row) {
         ADD_FAILURE() << "the shell did not start";
         return run;
     }
-    shell.Command("faults reset");
-    shell.Mark("captions");
-    if (!row.fault.empty()) shell.Command("fail " + row.fault);
-    shell.Command("broadcast @bbtrackpickactivate");
-    shell.Command("fail none");
-    EXPECT_TRUE(shell.process.Running()) << "the shell ended";
-    run.counts = shell.ReadCounts();
-    for (const std::string& call : bench::MenuCalls(shell.LogSince("captions"))) {
-        std::vector<std::string> fields = bench::SplitTabs(call);
-        if (fields.size() == 5 && fields[0] == "MakeMenuItem") run.captions.push_back(fields[2]);
-    }
-    shell.Quit();
-    player.Stop();
-    return run;
+    return OpenMenu(shell, player, row.fault);
 }
 
 // A folder of `length` characters with its backslash, made under `base`.
