@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=${2:-build/native-h}
-targets="parse_integer_fuzz folder_cut_fuzz uninstall_folder_fuzz playlist_scan_fuzz track_tag_fuzz id3v2_tag_fuzz tags_fuzz"
+targets="parse_integer_fuzz folder_cut_fuzz uninstall_folder_fuzz playlist_scan_fuzz track_tag_fuzz id3v2_tag_fuzz tags_fuzz entry_path_fuzz"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
