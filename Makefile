@@ -152,11 +152,13 @@ bench: setup dist
 
 # The playlist menu of BASE's DLLs against the work tree's, builds taking
 # turns: make bench-ab BASE=<commit> [AB_ROUNDS=10] [AB_SIZES=1000,5000,40000]
+# [AB_SETTINGS=ReadPlaylistOnce=1,Captions=1] (both DLLs' bbtpick.ini; none by default)
 AB_ROUNDS ?= 10
 AB_SIZES ?= 1000,5000
+AB_SETTINGS ?=
 bench-ab: setup
 	@$(SUBMAKE) windows
-	@scripts/bench-ab.sh "$(BASE)" --rounds $(AB_ROUNDS) --sizes $(AB_SIZES)
+	@scripts/bench-ab.sh "$(BASE)" --rounds $(AB_ROUNDS) --sizes $(AB_SIZES) $(if $(AB_SETTINGS),--settings $(AB_SETTINGS))
 
 # One small fault at a time in the portable core, each built and tested
 # natively; prints the survivors (docs/testing.md).

@@ -25,11 +25,13 @@
 // wall time and the shell process's CPU time (user and kernel, which a busy
 // machine disturbs less), then the ratio B/A of each round's pair.
 //   playlist_menu_bench --ab A.dll B.dll [--sizes 1000,5000] [--rounds 10] [--generation G] [--build B]
+//                       [--settings ReadPlaylistOnce=1,Captions=1]
 // --generation runs the player as that generation (1.0, the default, names
 // no folder; 2.90 and 5.11 name their installation folder as the folder of
 // their playlist), so both DLLs read the same file. --build unicode runs it
 // as a Unicode build, which writes winamp.m3u8 beside winamp.m3u (a DLL that
-// knows it reads it; an older one, winamp.m3u).
+// knows it reads it; an older one, winamp.m3u). --settings gives both DLLs
+// a bbtpick.ini of those lines (none: no file).
 // With --read-once, the menu with the playlist read per entry and read once
 // (ReadPlaylistOnce), each with Captions=0 and 1, one shell each, against
 // the floor (menu_floor: the least work of a menu, in a process of its
@@ -61,6 +63,7 @@ struct Options {
     int rounds = 10;
     bool sizes_given = false;
     std::string generation = "1.0";  // the player's, --ab
+    std::string settings;            // --settings KEY=VALUE,...: both DLLs' bbtpick.ini, --ab
     bool unicode = false;            // --build unicode
     bool read_once = false;          // --read-once
     bool builds_given = false;
@@ -97,6 +100,8 @@ Options ParseOptions(int argc, char** argv) {
             ++i;
         } else if (name == "--generation") {
             options.generation = value;
+        } else if (name == "--settings") {
+            options.settings = value;
         } else if (name == "--build") {
             options.unicode = value == "unicode";
         } else if (name == "--rounds") {
@@ -357,6 +362,18 @@ std::string Spread(const std::vector<double>& values, double unit, int decimals 
     return text;
 }
 
+// "[General]" and each KEY=VALUE of a comma-separated list, a line each.
+std::string SettingsFile(const std::string& list) {
+    std::string file = "[General]\r\n";
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        if (comma > start) file += list.substr(start, comma - start) + "\r\n";
+        start = comma + 1;
+    }
+    return file;
+}
+
 // The plain menu of two DLLs, build against build (--ab).
 int RunAb(const Options& options) {
     bench::TempDir dir("ab");
@@ -375,6 +392,7 @@ int RunAb(const Options& options) {
     for (int d = 0; d < 2; ++d) {
         std::string folder = dir.path + (d == 0 ? "plugins-a\\" : "plugins-b\\");
         CreateDirectoryA(folder.c_str(), nullptr);
+        if (!options.settings.empty()) bench::WriteBytes(folder + "bbtpick.ini", SettingsFile(options.settings));
         if (!CopyFileA(dlls[d]->c_str(), (folder + "bbtrackpick.dll").c_str(), FALSE) ||
             !shells[d].Start(dir, folder + "bbtrackpick.dll")) {
             std::fprintf(stderr, "cannot start the shell with %s\n", dlls[d]->c_str());
@@ -427,7 +445,8 @@ int RunAb(const Options& options) {
     bench::UninstallPlayer();
     if (status != 0) return status;
     std::printf("Playlist menu, A: %s\n               B: %s\n", options.dll_a.c_str(), options.dll_b.c_str());
-    std::printf("player generation %s%s\n", options.generation.c_str(), options.unicode ? ", Unicode build" : "");
+    std::printf("player generation %s%s; settings: %s\n", options.generation.c_str(),
+                options.unicode ? ", Unicode build" : "", options.settings.empty() ? "none" : options.settings.c_str());
     std::printf("%d rounds A B; per item in us: median [lowest .. highest]\n", options.rounds);
     std::printf("%8s %3s %28s %28s %28s\n", "entries", "", "wall", "shell CPU user", "shell CPU kernel");
     for (size_t k = 0; k < sizes.size(); ++k) {
