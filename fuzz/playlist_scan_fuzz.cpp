@@ -1,6 +1,8 @@
 // The playlist scanner against a reference that splits the file at LF first
 // and then judges each line on its own; the block-fed scan must agree with
-// it however the file is cut into blocks.
+// it however the file is cut into blocks. And the pass that reads every
+// entry in turn from one read of the file, in reads of any size, must give
+// each entry the reference gives, never reading a byte twice.
 //
 // Input: byte 0 is n (signed), bytes 1-2 a cut point, byte 3 a block size;
 // the rest is the file.
@@ -68,6 +70,41 @@ Entry ScanInBlocks(const std::string& file, int32_t n, const std::vector<size_t>
     return std::string(scan.entry, scan.entry_length);
 }
 
+struct Served {
+    const std::string* file;
+    size_t at;
+    size_t piece;
+};
+
+bool Serve(void* context, char* out, size_t size, size_t* got) {
+    auto* served = static_cast<Served*>(context);
+    size_t n = served->file->size() - served->at;
+    if (n > size) n = size;
+    if (n > served->piece) n = served->piece;
+    served->file->copy(out, n, served->at);
+    served->at += n;
+    *got = n;
+    return true;
+}
+
+// Entries 1 to `last` in one pass, through a block of `block_size` bytes
+// filled in reads of at most `piece`.
+void CheckPass(const std::string& file, int32_t last, size_t block_size, size_t piece) {
+    Served served = {&file, 0, piece};
+    std::unique_ptr<char[]> block(new char[block_size]);
+    PlaylistPass pass;
+    pass.read = Serve;
+    pass.context = &served;
+    pass.block = block.get();
+    pass.block_size = block_size;
+    for (int32_t n = 1; n <= last; ++n) {
+        Entry got;
+        if (PlaylistPassNext(&pass, n)) got = std::string(pass.scan.entry, pass.scan.entry_length);
+        if (got != ReferenceEntry(file, n)) std::abort();
+    }
+    pass.block = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,5 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t end = block_size; end < file.size(); end += block_size) ends.push_back(end);
     ends.push_back(file.size());
     if (ScanInBlocks(file, n, ends) != expected) std::abort();
+
+    // Every entry there is, and two more.
+    int32_t entries = 0;
+    while (ReferenceEntry(file, entries + 1)) ++entries;
+    CheckPass(file, entries + 2, block_size, cut_seed % 7 + 1);
     return 0;
 }
