@@ -7,8 +7,9 @@
 #   make setup    install what is missing (Debian packages)
 #   make bench    the benchmarks; make bench-ab BASE=<commit>: the playlist menu of
 #                 that commit's DLLs against the work tree's, in turns
-#   make mutants  a mutation pass over the portable core (FILES="a.cpp b.cpp": only
-#                 those); not part of make test
+#   make mutants  a mutation pass over the plug-in, the core natively and the
+#                 Win32 layer under Wine (FILES="a.cpp b.cpp": only those);
+#                 not part of make test
 
 #   V=1 make ...  show every command's output (by default each stage prints
 #                 one line and keeps its output in build/logs/)
@@ -160,11 +161,12 @@ bench-ab: setup
 	@$(SUBMAKE) windows
 	@scripts/bench-ab.sh "$(BASE)" --rounds $(AB_ROUNDS) --sizes $(AB_SIZES) $(if $(AB_SETTINGS),--settings $(AB_SETTINGS))
 
-# One small fault at a time in the portable core, each built and tested
-# natively; prints the survivors (docs/testing.md).
-MUTANT_JOBS ?= $(shell echo $$(( $$(nproc) > 1 ? $$(nproc) - 1 : 1 )))
-mutants: setup
-	@scripts/mutants.py --jobs $(MUTANT_JOBS) $(FILES)
+# One small fault at a time, each built and judged by the tests of its
+# layer; prints the survivors (docs/testing.md). MUTANT_JOBS=N sets the
+# workers (the script's default otherwise).
+MUTANT_JOBS ?=
+mutants: setup prefix32
+	@scripts/mutants.py $(if $(MUTANT_JOBS),--jobs $(MUTANT_JOBS)) $(FILES)
 
 clean:
 	rm -rf build dist

@@ -1,28 +1,42 @@
 #!/usr/bin/env python3
-"""A mutation pass over the portable core: one small fault at a time.
+"""A mutation pass over the plug-in: one small fault at a time.
 
 For every line of the given files it makes each fault a developer could
 make by slip (a comparison swapped or loosened, a constant one off, a
-condition negated or dropped, a statement removed, && and || swapped),
-builds the native unit tests incrementally and runs them with a timeout.
-A mutant the tests pass is a survivor: printed with its file, line and
-change. The last line is "N killed, M survived, K did not build".
+condition negated or dropped, a statement removed, && and || swapped; in
+the Win32 layer also a flag dropped from an |, a cleanup call removed, a
+size halved or doubled), builds it and runs the tests that judge it:
 
-Survivors no input can tell apart from the code (equivalent mutants) are
-listed, with the reason, in scripts/mutants-equivalent.txt; they are
-counted apart and not printed.
+  - a file of the portable core: the native unit tests, in a copy of the
+    sources with an incremental native tree;
+  - a file built only for Windows: the Wine tests of a copy of the 32-bit
+    tree (those that cover the file, all of them otherwise), quickest first,
+    each in a Wine session of its own, stopping at the first that fails.
+
+A mutant the tests pass is a survivor: printed with its file, line, change
+and the key an entry of scripts/mutants-equivalent.txt would have. A
+survivor listed there is counted apart: as equivalent (no input tells it
+from the code) or as one that only moves a budget's edge. An entry is
+keyed by its place: the file, the line's code, which line of that code
+in the file and which match of the change on it, and the change; entries
+that match no mutant, and entries whose mutant the tests kill, are
+printed. The time limit of a mutant's tests is a few times the slowest
+of them unmutated (a hang counts as a kill). Figures per file at the end.
 
 The work is done in copies of the sources under build/mutants/ (one per
 worker), so the work tree is never changed.
 
-  scripts/mutants.py [FILE...] [--jobs N] [--timeout S] [--list]
-  make mutants [FILES="tags/tag_text.cpp ..."]
+  scripts/mutants.py [FILE...] [--jobs N] [--list]
+  make mutants [FILES="tags/tag_text.cpp menus/playlist_menu.cpp ..."] [MUTANT_JOBS=N]
 """
 import argparse
+import collections
 import concurrent.futures
+import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -31,17 +45,41 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK = os.path.join(ROOT, "build", "mutants")
 EQUIVALENT = os.path.join(ROOT, "scripts", "mutants-equivalent.txt")
-
-# The files built natively (the portable core): CMakeLists.txt's list.
-def core_sources():
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        found = re.search(r"set\(TRACKPICK_CORE_SOURCES\s+([^)]*)\)", f.read())
-    return found.group(1).split() if found else []
+# One default for the workers, here: all cores but one.
+DEFAULT_JOBS = max(1, (os.cpu_count() or 2) - 1)
 
 
-CORE = core_sources()
-TARGETS = ["trackpick_unit_tests", "playlist_scan_memory_test"]
-TESTS = ["tests/unit/trackpick_unit_tests", "tests/unit/playlist_scan_memory_test"]
+def listed_sources(path, pattern):
+    with open(os.path.join(ROOT, path)) as f:
+        found = re.search(pattern, f.read())
+    return [s for s in found.group(1).split() if s.endswith(".cpp")] if found else []
+
+
+# The portable core (CMakeLists.txt's list) and the files built only into
+# the DLL (cmake/windows.cmake's list).
+CORE = listed_sources("CMakeLists.txt", r"set\(TRACKPICK_CORE_SOURCES\s+([^)]*)\)")
+WIN32 = listed_sources("cmake/windows.cmake", r"add_library\(bbtrackpick SHARED\s+([^)]*)\)")
+NATIVE_TARGETS = ["trackpick_unit_tests", "playlist_scan_memory_test"]
+NATIVE_TESTS = ["tests/unit/trackpick_unit_tests", "tests/unit/playlist_scan_memory_test"]
+
+# The Wine tests that judge a file of the Win32 layer. The menu's path (the
+# playlist, the tracks' names and tags, the captions) is what the menu tests
+# cover; any other file is judged by all of them. Never used: the checks of
+# the stand-ins themselves and of dist/, which no mutant of the tree changes.
+MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|unicode_names|real_tags)_test|^bad_input_test_playlist|" \
+             r"^fault_test_(menus|unicode|best_tags)|^leak_test_menus|^spine_test_commands|^demo_test"
+WINE_TESTS = {
+    "WinAmpControl/playlist_file.cpp": MENU_TESTS,
+    "WinAmpControl/track_name.cpp": MENU_TESTS,
+    "WinAmpControl/track_tag_file.cpp": MENU_TESTS,
+    "WinAmpControl/player_folder.cpp": MENU_TESTS,
+    "tags/tag_file.cpp": MENU_TESTS,
+    "menus/playlist_menu.cpp": MENU_TESTS,
+}
+WINE_NEVER = {"standin_shell_check", "standin_player_check", "shipped_dll_tables_test", "dist_test"}
+# Floors of the time limit, for a test run that took next to nothing.
+NATIVE_FLOOR, WINE_FLOOR = 10, 30
+LIMIT_FACTOR = 4
 
 
 # ---- Where a line may be changed ------------------------------------------------
@@ -107,8 +145,9 @@ def matching_paren(line, open_at):
     return -1
 
 
-def mutants_of_line(line):
-    """(description, new line) for each fault of one line."""
+def mutants_of_line(line, win32=False):
+    """(description, new line) for each fault of one line; win32 adds the
+    faults of the Win32 layer."""
     stripped = line.strip()
     if not stripped or stripped.startswith(("#", "//", "*", "/*")) or "static_assert" in line:
         return []
@@ -150,7 +189,64 @@ def mutants_of_line(line):
     indent = line[:len(line) - len(line.lstrip())]
     if STATEMENT.match(stripped) and not DECLARATION.match(stripped) and mask[len(indent)]:
         out.append(("statement removed", indent + ";\n"))
+    if win32:
+        out += win32_mutants_of_line(line, mask, stripped)
     return out
+
+
+# The faults of the Win32 layer: a flag of an argument dropped from an |, a
+# cleanup call removed where it is not a statement of its own (that one is
+# removed above), a size halved or doubled.
+FLAGS = re.compile(r"(?<![\w.])[A-Z][A-Z0-9_]*(?: \| [A-Z][A-Z0-9_]*)+(?![\w(])")
+CLEANUP = re.compile(r"(?<![\w.>])((?:std::)?(?:CloseHandle|free|RegCloseKey|FindClose|DestroyMenu|DestroyIcon|"
+                     r"DestroyWindow|DeleteObject|LocalFree|HeapFree|UnregisterHotKey|KillTimer|FreeLibrary|"
+                     r"UnregisterClassA|DestroyTrayIcon))\(")
+SIZE = re.compile(r"\bsizeof\(")
+
+
+def win32_mutants_of_line(line, mask, stripped):
+    out = []
+    for m in FLAGS.finditer(line):
+        if not in_code(mask, m.start(), m.end()):
+            continue
+        flags = m.group(0).split(" | ")
+        for i, flag in enumerate(flags):
+            kept = " | ".join(flags[:i] + flags[i + 1:])
+            out.append((f"flag {flag} dropped", line[:m.start()] + kept + line[m.end():]))
+    for m in CLEANUP.finditer(line):
+        if not in_code(mask, m.start(), m.end()):
+            continue
+        close_at = matching_paren(line, m.end() - 1)
+        if close_at < 0 or not line[close_at + 1:].lstrip().startswith(";"):
+            continue
+        if stripped.startswith(line[m.start():close_at + 1]):
+            continue
+        out.append((f"{m.group(1)} call removed", line[:m.start()] + "(void)0" + line[close_at + 1:]))
+    for m in SIZE.finditer(line):
+        if not in_code(mask, m.start(), m.end()):
+            continue
+        close_at = matching_paren(line, m.end() - 1)
+        if close_at < 0:
+            continue
+        size = line[m.start():close_at + 1]
+        for change, text in (("halved", f"({size} / 2)"), ("doubled", f"({size} * 2)")):
+            out.append((f"{size} {change}", line[:m.start()] + text + line[close_at + 1:]))
+    return out
+
+
+class Mutant:
+    def __init__(self, path, number, line, description, new, line_match, change_match):
+        self.path, self.number, self.line, self.description, self.new = path, number, line, description, new
+        # Which line of this code in the file (1 is the first), which match
+        # of this change on the line.
+        self.at = f"{line_match}:{change_match}"
+
+    @property
+    def key(self):
+        return (self.path, self.line.strip(), self.at, self.description)
+
+    def entry(self):
+        return " | ".join(self.key)
 
 
 def all_mutants(files):
@@ -158,30 +254,48 @@ def all_mutants(files):
     for path in files:
         with open(os.path.join(ROOT, path)) as f:
             lines = f.readlines()
+        seen_lines = collections.Counter()
         for number, line in enumerate(lines, 1):
-            for description, new in mutants_of_line(line):
-                result.append((path, number, line, description, new))
+            seen_lines[line.strip()] += 1
+            seen_changes = collections.Counter()
+            for description, new in mutants_of_line(line, path in WIN32):
+                seen_changes[description] += 1
+                result.append(Mutant(path, number, line, description, new, seen_lines[line.strip()],
+                                     seen_changes[description]))
     return result
 
 
-# ---- The equivalent ones ----------------------------------------------------------
+# ---- The listed ones ------------------------------------------------------------
 
-def read_equivalents():
-    """Keys "file | the line's code | the change", each with its reason."""
-    known = {}
+EQUIVALENT_SECTION, BUDGET_SECTION = "equivalent", "moves a budget's edge"
+AT = re.compile(r"^\d+:\d+$")
+
+
+def read_listed():
+    """{key: (section, reason)} from "file | code | at | change | why" lines;
+    a line "[moves a budget's edge]" or "[equivalent]" starts a section."""
+    listed = {}
     if not os.path.exists(EQUIVALENT):
-        return known
+        return listed
+    section = EQUIVALENT_SECTION
     with open(EQUIVALENT) as f:
-        for raw in f:
-            if not raw.strip() or raw.startswith("#"):
+        for number, raw in enumerate(f, 1):
+            text = raw.rstrip("\n")
+            if not text.strip() or text.startswith("#"):
+                continue
+            if text.startswith("[") and text.endswith("]"):
+                section = text[1:-1]
+                if section not in (EQUIVALENT_SECTION, BUDGET_SECTION):
+                    sys.exit(f"mutants: {EQUIVALENT}:{number}: no section [{section}]")
                 continue
             # The code may hold " | " itself: the file comes first, the
-            # change and the reason last.
-            parts = raw.rstrip("\n").split(" | ")
-            if len(parts) >= 4:
-                code = " | ".join(parts[1:-2]).strip()
-                known[(parts[0].strip(), code, parts[-2].strip())] = parts[-1].strip()
-    return known
+            # place, change and reason last.
+            parts = text.split(" | ")
+            if len(parts) < 5 or not AT.match(parts[-3].strip()):
+                sys.exit(f"mutants: {EQUIVALENT}:{number}: not \"file | code | line:match | change | why\"")
+            key = (parts[0].strip(), " | ".join(parts[1:-3]).strip(), parts[-3].strip(), parts[-2].strip())
+            listed[key] = (section, parts[-1].strip())
+    return listed
 
 
 # ---- Building and running -----------------------------------------------------------
@@ -196,113 +310,241 @@ def copy_sources(dest):
     shutil.copytree(ROOT, dest, ignore=ignore, symlinks=True, copy_function=shutil.copy)
 
 
+def run_limited(command, limit, **kwargs):
+    """Runs a command in a process group of its own; "timeout" when it is
+    not done within the limit (the group is stopped), else its status."""
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+    try:
+        return process.wait(timeout=limit)
+    except subprocess.TimeoutExpired:
+        for sig, grace in ((signal.SIGTERM, 20), (signal.SIGKILL, 20)):
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout=grace)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        return "timeout"
+
+
 class Worker:
-    def __init__(self, index):
-        self.src = os.path.join(WORK, f"w{index}", "src")
-        self.build = os.path.join(WORK, f"w{index}", "build")
+    """A copy of the sources and a tree built from it; a mutant is written
+    into the copy, built and judged, and the line put back."""
+
+    def __init__(self, kind, index):
+        self.kind = kind
+        self.src = os.path.join(WORK, f"{kind}{index}", "src")
+        self.build = os.path.join(WORK, f"{kind}{index}", "build")
+        self.tests = []      # [(name, command, environment, folder)]
+        self.limit = None
 
     def prepare(self):
         copy_sources(self.src)
         os.makedirs(self.build, exist_ok=True)
-        configure = ["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_C_COMPILER=clang",
-                     "-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_BUILD_TYPE=Debug"]
+        if self.kind == "native":
+            configure = ["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_C_COMPILER=clang",
+                         "-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_BUILD_TYPE=Debug"]
+        else:
+            configure = ["cmake", "-S", self.src, "-B", self.build,
+                         "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(self.src, "cmake", "mingw-i686.cmake"),
+                         "-DCMAKE_BUILD_TYPE=Release"]
         subprocess.run(configure, check=True, capture_output=True)
         if not self.compile():
             raise RuntimeError(f"the unchanged sources do not build in {self.build}")
-        if self.run_tests(600) != "pass":
-            raise RuntimeError("the unchanged sources fail their tests")
+        self.tests = self.find_tests()
 
     def compile(self):
-        command = ["cmake", "--build", self.build, "-j", "2", "--target"] + TARGETS
+        command = ["cmake", "--build", self.build, "-j", "2"]
+        if self.kind == "native":
+            command += ["--target"] + NATIVE_TARGETS
         return subprocess.run(command, capture_output=True).returncode == 0
 
-    def run_tests(self, timeout):
-        for test in TESTS:
-            try:
-                done = subprocess.run([os.path.join(self.build, test), "--gtest_brief=1"], capture_output=True,
-                                      timeout=timeout, cwd=self.build)
-            except subprocess.TimeoutExpired:
-                return "timeout"
-            if done.returncode != 0:
-                return "fail"
-        return "pass"
+    def find_tests(self):
+        if self.kind == "native":
+            return [(os.path.basename(t), [os.path.join(self.build, t), "--gtest_brief=1"], {}, self.build)
+                    for t in NATIVE_TESTS]
+        shown = subprocess.run(["ctest", "--test-dir", self.build, "--show-only=json-v1"], check=True,
+                               capture_output=True, text=True).stdout
+        tests = []
+        for test in json.loads(shown)["tests"]:
+            if test["name"] in WINE_NEVER or "command" not in test:
+                continue
+            properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+            environment = dict(v.split("=", 1) for v in properties.get("ENVIRONMENT", []))
+            command = list(test["command"])
+            # The test programs are GoogleTest's: the first failure ends them.
+            if len(command) > 1 and os.sep + os.path.join("tests", "wine") + os.sep in command[1]:
+                command.append("--gtest_fail_fast")
+            tests.append((test["name"], command, environment, properties.get("WORKING_DIRECTORY", self.build)))
+        return tests
 
-    def try_mutant(self, path, number, new, timeout):
-        target = os.path.join(self.src, path)
+    def run_test(self, test, limit):
+        name, command, environment, folder = test
+        env = dict(os.environ)
+        env.update(environment)
+        if self.kind == "wine":
+            # Each test in a session of its own, in the work tree's prefix;
+            # the session stops the test itself at the limit, and the
+            # session's set-up and removal get a wide allowance beyond it.
+            env.update(TRACKPICK_WINE_ISOLATE="1", TRACKPICK_ROOT=ROOT, TRACKPICK_TEST_LIMIT=str(int(limit)),
+                       TRACKPICK_PLAYER_BUILD=self.build)
+            env.pop("DISPLAY", None)
+            status = run_limited(command, limit + 300, cwd=folder, env=env)
+            return "timeout" if status in ("timeout", 124, 137) else "pass" if status == 0 else "fail"
+        status = run_limited(command, limit, cwd=folder, env=env)
+        return "timeout" if status == "timeout" else "pass" if status == 0 else "fail"
+
+    def try_mutant(self, mutant, tests):
+        target = os.path.join(self.src, mutant.path)
         with open(target) as f:
             lines = f.readlines()
-        original = lines[number - 1]
-        lines[number - 1] = new
+        lines[mutant.number - 1] = mutant.new
         with open(target, "w") as f:
             f.writelines(lines)
         try:
             if not self.compile():
                 return "nobuild"
-            return "survived" if self.run_tests(timeout) == "pass" else "killed"
+            for test in tests:
+                outcome = self.run_test(test, self.limit)
+                if outcome != "pass":
+                    return "timeout" if outcome == "timeout" else "killed"
+            return "survived"
         finally:
-            lines[number - 1] = original
+            lines[mutant.number - 1] = mutant.line
             with open(target, "w") as f:
                 f.writelines(lines)
 
 
+def tests_of(worker, path, times):
+    """The tests that judge a file, quickest first."""
+    pattern = WINE_TESTS.get(path) if worker.kind == "wine" else None
+    chosen = [t for t in worker.tests if pattern is None or re.search(pattern, t[0])]
+    return sorted(chosen, key=lambda t: times.get(t[0], 0))
+
+
+def unmutated_times(worker, files, jobs):
+    """Runs the tests the files need once on the unchanged tree, side by
+    side: their times order the tests and set the limit; all must pass."""
+    needed = {}
+    for path in files:
+        for test in tests_of(worker, path, {}):
+            needed[test[0]] = test
+    times, failed = {}, []
+
+    def run(test):
+        began = time.time()
+        outcome = worker.run_test(test, 1800)
+        return test[0], time.time() - began, outcome
+
+    with concurrent.futures.ThreadPoolExecutor(max(1, min(jobs, len(needed)))) as pool:
+        for name, seconds, outcome in pool.map(run, needed.values()):
+            times[name] = seconds
+            if outcome != "pass":
+                failed.append(name)
+    if failed:
+        raise RuntimeError(f"the unchanged sources fail their tests: {', '.join(sorted(failed))}")
+    return times
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("files", nargs="*", help="files of the portable core (default: all of them)")
-    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
-    parser.add_argument("--timeout", type=float, default=60, help="seconds the tests of one mutant may take")
+    parser.add_argument("files", nargs="*", help="files of the plug-in (default: all of them)")
+    parser.add_argument("--jobs", type=int, default=DEFAULT_JOBS, help=f"workers (default {DEFAULT_JOBS})")
     parser.add_argument("--list", action="store_true", help="only list the mutants")
     args = parser.parse_args()
-    files = args.files or CORE
+    files = args.files or CORE + WIN32
     for path in files:
-        if path not in CORE:
-            sys.exit(f"mutants: {path} is not a file of the portable core ({', '.join(CORE)})")
+        if path not in CORE and path not in WIN32:
+            sys.exit(f"mutants: {path} is not a file of the plug-in ({', '.join(CORE + WIN32)})")
     mutants = all_mutants(files)
     if args.list:
-        for path, number, _, description, _ in mutants:
-            print(f"{path}:{number}: {description}")
+        for mutant in mutants:
+            print(f"{mutant.path}:{mutant.number}: {mutant.description}  [{mutant.entry()}]")
         print(f"{len(mutants)} mutants")
         return 0
 
-    equivalents = read_equivalents()
+    listed = read_listed()
     start = time.time()
-    workers = [Worker(i) for i in range(min(args.jobs, len(mutants)) or 1)]
-    print(f"mutants: {len(mutants)} in {len(files)} files, {len(workers)} workers; preparing the copies",
-          flush=True)
-    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
-        list(pool.map(Worker.prepare, workers))
-
-    free = list(workers)
-    lock = threading.Lock()
-    results = {"killed": 0, "survived": 0, "nobuild": 0, "equivalent": 0}
+    kinds = [("native", [m for m in mutants if m.path in CORE]), ("wine", [m for m in mutants if m.path in WIN32])]
+    per_file = collections.defaultdict(collections.Counter)
+    matched = set()
+    killed_but_listed = []
     survivors = []
+    lock = threading.Lock()
+    for kind, share in kinds:
+        if not share:
+            continue
+        kind_files = sorted({m.path for m in share})
+        workers = [Worker(kind, i) for i in range(min(args.jobs, len(share)))]
+        print(f"mutants: {len(share)} in {len(kind_files)} files judged by the {kind} tests, "
+              f"{len(workers)} workers; preparing the copies", flush=True)
+        with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
+            list(pool.map(Worker.prepare, workers))
+        times = unmutated_times(workers[0], kind_files, args.jobs)
+        floor = NATIVE_FLOOR if kind == "native" else WINE_FLOOR
+        limit = max(floor, LIMIT_FACTOR * max(times.values()))
+        for worker in workers:
+            worker.limit = limit
+        slowest = max(times, key=times.get)
+        print(f"mutants: unmutated, the slowest test ({slowest}) took {times[slowest]:.1f} s: "
+              f"a limit of {limit:.0f} s per test", flush=True)
+        free = list(workers)
+        done = [0]
 
-    def run(mutant):
-        path, number, line, description, new = mutant
-        with lock:
-            worker = free.pop()
-        try:
-            outcome = worker.try_mutant(path, number, new, args.timeout)
-        finally:
+        def run(mutant):
             with lock:
-                free.append(worker)
-        with lock:
-            if outcome == "survived" and (path, line.strip(), description) in equivalents:
-                outcome = "equivalent"
-            results[outcome] += 1
-            if outcome == "survived":
-                survivors.append(mutant)
-                print(f"SURVIVED {path}:{number}: {description}\n    {line.strip()}", flush=True)
-            done = sum(results.values())
-            if done % 50 == 0:
-                print(f"  {done}/{len(mutants)} done, {int(time.time() - start)} s", flush=True)
+                worker = free.pop()
+            try:
+                outcome = worker.try_mutant(mutant, tests_of(worker, mutant.path, times))
+            finally:
+                with lock:
+                    free.append(worker)
+            with lock:
+                entry = listed.get(mutant.key)
+                if entry:
+                    matched.add(mutant.key)
+                    if outcome == "survived":
+                        outcome = "equivalent" if entry[0] == EQUIVALENT_SECTION else "budget"
+                    elif outcome != "nobuild":
+                        killed_but_listed.append(mutant)
+                per_file[mutant.path][outcome] += 1
+                if outcome == "survived":
+                    survivors.append(mutant)
+                    print(f"SURVIVED {mutant.path}:{mutant.number}: {mutant.description}\n"
+                          f"    {mutant.entry()}", flush=True)
+                done[0] += 1
+                if done[0] % 50 == 0:
+                    print(f"  {done[0]}/{len(share)} done, {int(time.time() - start)} s", flush=True)
 
-    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
-        list(pool.map(run, mutants))
+        with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
+            list(pool.map(run, share))
 
-    print(f"mutants: {int(time.time() - start)} s; {results['equivalent']} survivors listed as equivalent "
-          f"in {os.path.relpath(EQUIVALENT, ROOT)}")
-    print(f"{results['killed']} killed, {results['survived']} survived, {results['nobuild']} did not build")
-    return 1 if results["survived"] else 0
+    for mutant in killed_but_listed:
+        print(f"LISTED BUT KILLED {mutant.path}:{mutant.number}: {mutant.entry()}")
+    unmatched = [k for k in listed if k[0] in files and k not in matched]
+    for key in unmatched:
+        print(f"LISTED BUT NO SUCH MUTANT {' | '.join(key)}")
+
+    columns = ["killed", "timeout", "survived", "equivalent", "budget", "nobuild"]
+    heads = ["killed", "hung", "survived", "equivalent", "budget edge", "no build"]
+    width = max(len(p) for p in files)
+    print(f"{'file':<{width}}  " + "  ".join(f"{h:>11}" for h in heads))
+    total = collections.Counter()
+    for path in files:
+        counts = per_file[path]
+        total.update(counts)
+        print(f"{path:<{width}}  " + "  ".join(f"{counts[c]:>11}" for c in columns))
+    print(f"{'all':<{width}}  " + "  ".join(f"{total[c]:>11}" for c in columns))
+    print(f"mutants: {int(time.time() - start)} s; listed in {os.path.relpath(EQUIVALENT, ROOT)}: "
+          f"{total['equivalent']} equivalent, {total['budget']} moving a budget's edge; "
+          f"{len(killed_but_listed)} listed but killed, {len(unmatched)} listed but no such mutant")
+    print(f"{total['killed'] + total['timeout']} killed ({total['timeout']} by the time limit), "
+          f"{total['survived']} survived, {total['nobuild']} did not build")
+    return 1 if total["survived"] or killed_but_listed or unmatched else 0
 
 
 if __name__ == "__main__":
