@@ -43,7 +43,7 @@ inline std::string FlacStreamInfo() {
 
 // Ogg pages of one logical stream carrying `packets`, at most
 // `segments_per_page` lacing values a page, so that a long packet goes on
-// over several pages.
+// over several pages (which then end no packet: granule position -1).
 inline std::string OggStream(const std::vector<std::string>& packets, uint32_t serial = 0x1234,
                              size_t segments_per_page = 255) {
     std::vector<unsigned char> lacing;
@@ -71,7 +71,9 @@ inline std::string OggStream(const std::vector<std::string>& packets, uint32_t s
             offset += lacing[segment + i];
         }
         unsigned char type = static_cast<unsigned char>((continued ? 1 : 0) | (sequence == 0 ? 2 : 0));
-        pages += std::string("OggS") + '\0' + static_cast<char>(type) + std::string(8, '\0') +
+        // A page on which no packet ends has the granule position -1.
+        const bool ends_none = lacing[segment + count - 1] == 255;
+        pages += std::string("OggS") + '\0' + static_cast<char>(type) + std::string(8, ends_none ? '\xFF' : '\0') +
                  LittleEndian(serial, 4) + LittleEndian(sequence, 4) + std::string(4, '\0') +
                  static_cast<char>(count) + table + page_body;
         continued = lacing[segment + count - 1] == 255;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,17 @@ const std::vector<TagCase> kTagCases = {
      Tag(3, 0x40, BigEndian(6, 4) + std::string(6, '\0') + Frame23("TIT2", Latin1("Song"))), {"", "Song"}},
     {"2.4 extended header",
      Tag(4, 0x40, Syncsafe(6) + std::string("\x01\x00", 2) + Frame24("TIT2", Text(3, "Song"))), {"", "Song"}},
+    // Bits no version defines are no flags: the undefined 0x01 of a tag
+    // (no unsynchronisation, no extended header, no compressed 2.2 tag) and
+    // of a 2.3 frame (no compression, encryption or group).
+    {"2.3 a tag with the undefined flag 0x01",
+     Tag(3, 0x01, Frame23("TIT2", Text(0, std::string("a\xFF\0Z", 4)))), {"", "a\xC3\xBF"}},
+    {"2.2 a tag with the undefined flag 0x01", Tag(2, 0x01, Frame22("TT2", Latin1("Song"))), {"", "Song"}},
+    {"2.3 a frame with the undefined flag 0x01", Tag(3, 0, Frame23("TIT2", Latin1("Song"), 0x01)), {"", "Song"}},
+    // A compressed 2.2 tag is not read, even where its bytes would read as
+    // an extended header followed by frames.
+    {"a compressed 2.2 tag that begins like an extended header",
+     Tag(2, 0x40, Syncsafe(4) + Frame22("TT2", Latin1("Song"))), {"", ""}},
     {"padding ends the frames",
      Tag(3, 0, Frame23("TIT2", Latin1("Song")) + std::string(64, '\0') + Frame23("TPE1", Latin1("Band"))),
      {"", "Song"}},
@@ -139,6 +151,18 @@ const std::vector<TagCase> kTagCases = {
      Tag(3, 0x80, Unsynchronise(Frame23("TIT2", Text(1, Utf16(u"\u00FFy\u00FF", false, true))) +
                                 Frame23("TPE1", Latin1("\xFF\xFF")))),
      {"\xC3\xBF\xC3\xBF", "\xC3\xBFy\xC3\xBF"}},
+    // The last frame header ends the tag: nothing past its six bytes is
+    // read (a 2.2 header has no flags).
+    {"2.2 whole-tag unsynchronisation, an empty frame last",
+     Tag(2, 0x80, Frame22("TT2", Latin1("Song")) + Frame22("TP1", "")), {"", "Song"}},
+    // The first read brings 4,096 bytes (the header and 4,086 of the tag);
+    // the tag's last byte, the title's last letter, comes in a read of its
+    // own.
+    {"a whole-tag-unsynchronised tag whose last byte is read alone", [] {
+         const std::string title = Frame23("TIT2", Text(0, "Song"));
+         return Tag(3, 0x80, Frame23("APIC", std::string(4087 - 10 - title.size(), 'p')) + title);
+     }(),
+     {"", "Song"}},
     {"2.2 whole-tag unsynchronisation",
      Tag(2, 0x80, Unsynchronise(Frame22("TT2", Text(1, Utf16(u"\u00FF", false, true))))), {"", "\xC3\xBF"}},
     {"2.4 frame unsynchronisation", [] {
@@ -279,8 +303,74 @@ TEST(Id3v2Tag, WorkIsBounded) {
     }
 }
 
+// The largest n in [low, high] at which found(n) holds, found holding up to
+// some n and not after it; low when it holds nowhere.
+template <class Found>
+size_t LastFound(size_t low, size_t high, Found found) {
+    while (low < high) {
+        size_t middle = low + (high - low + 1) / 2;
+        if (found(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
+// The budget is used to its last call and its last byte: the largest file
+// of a family whose title is still read is the one whose reads use the
+// budget exactly (one call or one byte short would lose it).
+TEST(Id3v2Tag, TheBudgetIsUsedToItsEdge) {
+    // n frames of 5,000 bytes (more than a read brings ahead) before the
+    // title: each frame's header is a read of its own.
+    auto frames = [](size_t n) {
+        std::string body;
+        for (size_t i = 0; i < n; ++i) body += Frame23("APIC", std::string(5000, 'p'));
+        return Tag(3, 0, body + Frame23("TIT2", Latin1("Song")));
+    };
+    // A whole-tag-unsynchronised tag of n bytes, the title its last frame.
+    auto whole = [](size_t n) {
+        const std::string title = Frame23("TIT2", Latin1("Song"));
+        return Tag(3, 0x80, Frame23("APIC", std::string(n - 10 - 10 - title.size(), 'p')) + title);
+    };
+    struct EdgeCase {
+        const char* name;
+        std::function<std::string(size_t)> file;
+        size_t low, high;
+        bool calls;  // the calls' edge, else the bytes'
+    };
+    const std::vector<EdgeCase> cases = {
+        {"frames before the title, one read each", frames, 1, 60, true},
+        {"a whole-tag-unsynchronised tag", whole, kTagReadLimit - 8192, kTagReadLimit + 8192, false},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = [&](size_t n) { return Read(c.file(n)).title == "Song"; };
+        const size_t last = LastFound(c.low, c.high, found);
+        ASSERT_TRUE(found(last));
+        ASSERT_LT(last, c.high);
+        MemoryFile file{c.file(last)};
+        Read(file);
+        if (c.calls) {
+            EXPECT_EQ(file.reads, kTagReadCalls);
+        } else {
+            EXPECT_EQ(file.bytes_asked, kTagReadLimit);
+        }
+    }
+}
+
 // A failed read ends the tag there: what came before it stands.
 TEST(Id3v2Tag, AFailedReadKeepsWhatWasRead) {
+    // A tag unsynchronised as a whole ends where its read failed, though the
+    // file could be read further.
+    {
+        const std::string picture = std::string(8000, 'p');
+        MemoryFile file{Tag(3, 0x80, Frame23("TPE1", Latin1("Band")) + Frame23("APIC", picture) +
+                                         Frame23("TIT2", Latin1("Song")))};
+        file.failing_read = 2;
+        EXPECT_EQ(Read(file), (Texts{"Band", ""}));
+    }
     const std::string picture = std::string(64 * 1024, 'p');
     const std::string bytes =
         Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("APIC", picture) + Frame23("TIT2", Latin1("Song")));

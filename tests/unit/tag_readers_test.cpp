@@ -98,6 +98,16 @@ const std::vector<ReaderCase> kReaderCases = {
      Flac(FlacStreamInfo() + FlacBlock(6, kPicture) + FlacBlock(4, VorbisComments(kBandSong), true)),
      {"Band", "Song"}},
     {"FLAC no comment block", Flac(FlacBlock(0, std::string(34, '\x11'), true)) + Audio(100), {"", ""}},
+    {"FLAC cut three bytes into the comments' header", Flac(FlacStreamInfo()) + std::string("\x84\x00\x00", 3),
+     {"", ""}},
+    {"FLAC whose first block is the comments", Flac(FlacBlock(4, VorbisComments(kBandSong), true)) + Audio(100),
+     {"Band", "Song"}},
+    // The data after an ID3v2 tag: a 2.4 footer only where its flag is set
+    // (0x01 is no flag), and no tag at all where the third letter is off.
+    {"FLAC behind a 2.4 tag with the undefined flag 0x01",
+     Tag(4, 0x01, Frame24("TXXX", Text(3, "x"))) + FlacWithComments(kBandSong), {"Band", "Song"}},
+    {"FLAC behind \"IDX\" and a tag's header is not read",
+     Tag(3, 0, Frame23("TXXX", Latin1("x"))).replace(2, 1, "X") + FlacWithComments(kBandSong), {"", ""}},
     // Blocks of odd types (a seek table, a cue sheet) before the comments
     // are neither the last block nor comments.
     {"FLAC a seek table and a cue sheet before the comments",
@@ -173,6 +183,34 @@ const std::vector<ReaderCase> kReaderCases = {
      OggStream({"\x7F" "FLAC\x01\x00" + BigEndian(3, 2) + "fLaC" + FlacStreamInfo(), FlacBlock(3, std::string(18, '\x33')),
                 FlacBlock(5, std::string(40, '\x55')), FlacBlock(4, VorbisComments(kBandSong), true), Audio(300)}),
      {"Band", "Song"}},
+    // Header packets are looked at up to 16 after the first: comments after
+    // 15 other packets are found, after 16 they are not.
+    {"Ogg FLAC the comments after 15 other header packets", [] {
+         std::vector<std::string> packets = {"\x7F" "FLAC\x01\x00" + BigEndian(16, 2) + "fLaC" + FlacStreamInfo()};
+         for (int i = 0; i < 15; ++i) packets.push_back(FlacBlock(3, std::string(18, '\x33')));
+         packets.push_back(FlacBlock(4, VorbisComments(kBandSong), true));
+         packets.push_back(Audio(300));
+         return OggStream(packets);
+     }(),
+     {"Band", "Song"}},
+    {"Ogg FLAC the comments after 16 other header packets", [] {
+         std::vector<std::string> packets = {"\x7F" "FLAC\x01\x00" + BigEndian(17, 2) + "fLaC" + FlacStreamInfo()};
+         for (int i = 0; i < 16; ++i) packets.push_back(FlacBlock(3, std::string(18, '\x33')));
+         packets.push_back(FlacBlock(4, VorbisComments(kBandSong), true));
+         packets.push_back(Audio(300));
+         return OggStream(packets);
+     }(),
+     {"", ""}},
+    {"Ogg FLAC a header packet flagged last ends the headers",
+     OggStream({"\x7F" "FLAC\x01\x00" + BigEndian(2, 2) + "fLaC" + FlacStreamInfo(),
+                FlacBlock(3, std::string(18, '\x33'), true), FlacBlock(4, VorbisComments(kBandSong), true), Audio(300)}),
+     {"", ""}},
+    // The identification packets are known by their first bytes alone.
+    {"Ogg Vorbis an identification packet of another version",
+     OggStream({"\x01vorbis\x01" + std::string(22, '\0'), VorbisCommentPacket(kBandSong), Audio(300)}),
+     {"Band", "Song"}},
+    {"Opus a head packet of its eight-byte mark alone",
+     OggStream({"OpusHead", OpusTags(kBandSong), Audio(300)}), {"Band", "Song"}},
     {"Ogg an unknown first packet", OggStream({"\x80theora" + std::string(40, '\0'), Audio(300)}), {"", ""}},
     {"Ogg a comment packet cut short by the file's end", [] {
          std::string file = OggVorbis({"ARTIST=Band", "TITLE=" + std::string(2000, 's')}, 2);
@@ -227,6 +265,24 @@ const std::vector<ReaderCase> kReaderCases = {
 
     // WAV and AIFF.
     {"WAV INFO", Wav(WavFormat() + Chunk("data", Audio(2001)) + InfoList("Band", "Song")), {"Band", "Song"}},
+    {"WAV a LIST of another type holds no texts",
+     Wav(WavFormat() + Chunk("LIST", "adtl" + Chunk("IART", "Band") + Chunk("INAM", "Song"))), {"", ""}},
+    // The first IART is the artist even when it is empty and ends its LIST.
+    {"WAV an empty IART at the end of a LIST, another in the next",
+     Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("INAM", "Song") + Chunk("IART", "")) +
+         Chunk("LIST", "INFO" + Chunk("IART", "Other"))),
+     {"", "Song"}},
+    // A chunk that runs one byte past the form is not read, though the file
+    // goes on.
+    {"WAV a LIST one byte past the form", [] {
+         std::string file = Wav(WavFormat() + InfoList("Band", "Song")) + std::string(2, '\0');
+         const std::string size = LittleEndian(file.size() - 2 - 8 - 1, 4);
+         return file.replace(4, 4, size);
+     }(),
+     {"", ""}},
+    // An id3 chunk is read by the ID3v2 reader alone: "IDX" is no tag.
+    {"WAV an id3 chunk beginning \"IDX\"",
+     Wav(WavFormat() + Chunk("id3 ", Tag(3, 0, Frame23("TIT2", Latin1("Song"))).replace(2, 1, "X"))), {"", ""}},
     {"WAV INFO in the code page", Wav(WavFormat() + InfoList("Caf\xE9", "Song")), {"Caf\xE9", "Song"}},
     {"WAV INFO in UTF-8", Wav(WavFormat() + InfoList("Caf\xC3\xA9", "Song")), {"Caf\xC3\xA9", "Song"}},
     {"WAV an id3 chunk wins over INFO",
@@ -609,6 +665,47 @@ TEST(TagReaders, WhatEachFormatCosts) {
                     static_cast<unsigned long long>(file.bytes));
         EXPECT_LE(file.reads, c.most_reads);
         EXPECT_LE(file.bytes, static_cast<uint64_t>(c.most_reads) * 4096);
+    }
+}
+
+// Files of sizes only large files have, where a size's bytes stand next to
+// a signature: the choice by content and each reader look at the signature
+// alone.
+TEST(TagReaders, LargeFilesAreChosenByTheirSignatures) {
+    struct LargeCase {
+        const char* name;
+        std::string head;
+        uint64_t large;
+        std::string tail;
+        Texts expected;
+    };
+    const std::string moov = Mp4Moov(kMp4BandSong);
+    // An ftyp box whose size's four bytes are `mark`, and that size.
+    auto ftyp_box = [](const std::string& mark) { return mark + "ftyp" + "M4A " + std::string(4, '\0'); };
+    auto box_size = [](const std::string& mark) {
+        uint64_t size = 0;
+        for (unsigned char c : mark) size = size << 8 | c;
+        return size;
+    };
+    const std::vector<LargeCase> cases = {
+        // The form's size 16 MiB or more: its first byte is not 0.
+        {"AIFF of 16 MiB, texts before the audio",
+         "FORM" + BigEndian(4 + 24 + 8 + (16u << 20), 4) + "AIFF" + Chunk("AUTH", "Band", true) +
+             Chunk("NAME", "Song", true) + "SSND" + BigEndian(16u << 20, 4),
+         16u << 20, "", {"Band", "Song"}},
+        // "OggS" then "ftyp" is an Ogg page of an unknown version, not MP4;
+        // "OggX" then "ftyp" is an MP4 whose first box is 1.3 GB.
+        {"\"OggS\" then \"ftyp\"", ftyp_box("OggS"), box_size("OggS") - 16, moov, {"", ""}},
+        {"MP4 whose first box's size reads \"OggX\"", ftyp_box("OggX"), box_size("OggX") - 16, moov,
+         {"Band", "Song"}},
+    };
+    for (const LargeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparseFile file{c.head, c.large, c.tail};
+        TagFile view = {&file, SparseFile::Read, file.Size()};
+        TagTexts texts;
+        ReadFileTagTexts(view, &texts);
+        EXPECT_EQ((Texts{Utf8(texts.artist), Utf8(texts.title)}), c.expected);
     }
 }
 
