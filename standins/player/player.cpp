@@ -17,7 +17,8 @@
 // --unicode makes it a Unicode build, as every current player is: its
 // tracks and titles are UTF-8, and it writes winamp.m3u8 in UTF-8 after
 // winamp.m3u, which gets what the code page holds of them (the platform's
-// conversion: best fit, "?"); --m3u8-bom and --m3u8-age shape winamp.m3u8,
+// conversion: best fit, "?"); --m3u8-bom, --m3u8-age and --m3u8-age-ticks
+// (100 ns more) shape winamp.m3u8,
 // --relative lists tracks as a portable set-up does.
 #include <windows.h>
 
@@ -42,7 +43,7 @@ constexpr char kUsage[] =
     "         [--generation 1.0|2.90|5.11] [--settings-folder DIR] [--playlist-folder DIR]\n"
     "         [--settings-folder-text TEXT] [--playlist-folder-text TEXT]\n"
     "         [--settings-folder-at PLACE] [--playlist-folder-at PLACE]\n"
-    "         [--unicode [--m3u8-bom] [--m3u8-age MS]] [--relative]\n"
+    "         [--unicode [--m3u8-bom] [--m3u8-age MS] [--m3u8-age-ticks T]] [--relative]\n"
     "           PLACE: heap (default), high (above 2 GiB), page-end (the zero is the last byte\n"
     "           before an unreadable range), unterminated (no zero before that range), unmapped,\n"
     "           page-cross (the text begins 20 bytes before a page boundary)\n"
@@ -95,6 +96,7 @@ bool g_unicode = false;
 bool g_m3u8Mark = false;   // winamp.m3u8 begins with a byte-order mark
 bool g_m3u8AgeGiven = false;
 uint32_t g_m3u8Age = 0;  // ms: winamp.m3u8 dated this much before winamp.m3u (an older build's leftover)
+uint32_t g_m3u8AgeTicks = 0;  // and this many 100 ns more
 bool g_relative = false;   // entries under the playlist's folder or on its drive written relative
 uint32_t g_length = 0;
 uint32_t g_position = 0;
@@ -287,7 +289,7 @@ bool WriteWhole(const std::string& path, const std::string& content) {
 }
 
 // Dates a file's last write `ms` milliseconds before another's.
-void DateBefore(const std::string& path, const std::string& other, uint32_t ms) {
+void DateBefore(const std::string& path, const std::string& other, uint32_t ms, uint32_t ticks) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(other.c_str(), GetFileExInfoStandard, &data)) return;
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -296,11 +298,12 @@ void DateBefore(const std::string& path, const std::string& other, uint32_t ms) 
     ULARGE_INTEGER time;
     time.LowPart = data.ftLastWriteTime.dwLowDateTime;
     time.HighPart = data.ftLastWriteTime.dwHighDateTime;
-    time.QuadPart -= uint64_t{ms} * 10000;
+    time.QuadPart -= uint64_t{ms} * 10000 + ticks;
     FILETIME before = {time.LowPart, time.HighPart};
     SetFileTime(file, nullptr, nullptr, &before);
     CloseHandle(file);
-    LogLine("dated " + path + " " + std::to_string(ms) + " ms before " + other);
+    LogLine("dated " + path + " " + std::to_string(ms) + " ms and " + std::to_string(ticks) + " x 100 ns before " +
+            other);
 }
 
 void WritePlaylistFile() {
@@ -327,7 +330,7 @@ void WritePlaylistFile() {
     WriteWhole(path, InCodePage(content));
     const std::string utf8_path = path + "8";
     WriteWhole(utf8_path, (g_m3u8Mark ? "\xEF\xBB\xBF" : "") + content);
-    if (g_m3u8AgeGiven) DateBefore(utf8_path, path, g_m3u8Age);
+    if (g_m3u8AgeGiven) DateBefore(utf8_path, path, g_m3u8Age, g_m3u8AgeTicks);
 }
 
 LRESULT AnswerQuery(WPARAM wparam, LPARAM lparam) {
@@ -786,6 +789,9 @@ int main(int argc, char** argv) {
         } else if (option == "--m3u8-age") {
             g_m3u8AgeGiven = true;
             number = &g_m3u8Age;
+        } else if (option == "--m3u8-age-ticks") {
+            g_m3u8AgeGiven = true;
+            number = &g_m3u8AgeTicks;
         } else if (option == "--generation") {
             std::string generation = value;
             if (generation == "1.0") {

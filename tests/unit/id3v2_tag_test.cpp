@@ -303,21 +303,6 @@ TEST(Id3v2Tag, WorkIsBounded) {
     }
 }
 
-// The largest n in [low, high] at which found(n) holds, found holding up to
-// some n and not after it; low when it holds nowhere.
-template <class Found>
-size_t LastFound(size_t low, size_t high, Found found) {
-    while (low < high) {
-        size_t middle = low + (high - low + 1) / 2;
-        if (found(middle)) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return low;
-}
-
 // The budget is used to its last call and its last byte: the largest file
 // of a family whose title is still read is the one whose reads use the
 // budget exactly (one call or one byte short would lose it).

@@ -69,4 +69,19 @@ inline std::ostream& operator<<(std::ostream& out, const Texts& texts) {
     return out << "artist \"" << texts.artist << "\", title \"" << texts.title << "\"";
 }
 
+// The largest n in [low, high] at which found(n) holds, found holding up to
+// some n and not after it; low when it holds nowhere.
+template <class Found>
+size_t LastFound(size_t low, size_t high, Found found) {
+    while (low < high) {
+        size_t middle = low + (high - low + 1) / 2;
+        if (found(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
 }  // namespace fixtures

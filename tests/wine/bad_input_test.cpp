@@ -371,6 +371,23 @@ const BadInput kRows[] = {
                                      {kWrite, kPosition});
          return s;
      }},
+    {"PlaylistIsAFolder",
+     [](const Library& lib) {
+         // A folder named winamp.m3u is no playlist: it counts as missing,
+         // and the player is asked to write it as for a missing file.
+         CreateDirectoryA((lib.player_folder + "winamp.m3u").c_str(), nullptr);
+         Scenario s;
+         s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two")};
+         s.options.extra = "--m3u none";
+         s.calls = PlaylistMenu({"", ""});
+         s.check_messages = true;
+         s.messages = bench::ReadOnceRun()
+                          ? Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kWrite, kPosition,
+                                      kPosition})
+                          : Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2,
+                                     {kWrite, kPosition});
+         return s;
+     }},
     {"PlaylistHeldOpenForWriting",
      [](const Library& lib) {
          std::string one = lib.Tagged("one.mp3", "One");
@@ -452,6 +469,13 @@ const BadInput kRows[] = {
     {"UninstallValueWithAZeroInside", [](const Library& lib) {
          // The text ends at its first zero: the backslash after it does not count.
          return FolderRow(lib, REG_SZ, lib.player_folder + "uninstall.exe" + std::string("\0", 1) + "C:\\OTHER\\x", true);
+     }},
+    {"PlaylistFolderOfTheUninstallValueOver259Bytes", [](const Library& lib) {
+         // No path in it can be opened: no file is read, and nothing is
+         // written past the plug-in's buffers.
+         Scenario s = FolderRow(lib, REG_SZ, "\"C:\\" + std::string(400, 'f') + "\\uninstall.exe\"", false);
+         s.calls = PlaylistMenu({""});
+         return s;
      }},
     {"UninstallValueOver2048Bytes", [](const Library& lib) {
          std::string value = "\"" + lib.player_folder + "uninstall.exe\" /S";

@@ -479,22 +479,31 @@ TEST(PluginMenu, ItsItemsEditTheSettingsOpenThePlaylistAndShowAbout) {
 }
 
 // A player that names no folder: its relative entries are read from its
-// installation folder, where its winamp.m3u is.
+// installation folder, where its winamp.m3u is, however long the folder's
+// path (here up to 200 characters, 40 short of where its playlist's path
+// could no longer be opened).
 TEST(PlaylistMenu, RelativeEntriesOfAnOldPlayerComeFromItsInstallationFolder) {
-    Library lib("relative-old");
-    bench::WriteBytes(lib.player_folder + "rel.mp3", std::string(10, 'x') + Trailer("TAG", "Beside", ""));
-    lib.Track("up.mp3", 10, Trailer("TAG", "Up", ""));
-    bench::WriteBytes(lib.player_folder + "winamp.m3u", "#EXTM3U\r\nrel.mp3\r\n..\\music\\up.mp3\r\n");
-    Installed installed(lib.player_folder);
-    ASSERT_TRUE(installed.ok);
-    Player player;
-    PlayerOptions options;
-    options.tracks = {"unused.mp3"};
-    options.extra = "--m3u keep --length 2";
-    Shell shell;
-    ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell, lib.dir.path));
-    EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Beside", 1, true),
-                                                                        Item("Up", 2, false), kShowPlaylist}));
+    for (size_t length : {size_t{0}, size_t{200}}) {
+        SCOPED_TRACE(length);
+        Library lib("relative-old");
+        if (length > 0) {
+            lib.player_folder = lib.dir.path + std::string(length - 1 - lib.dir.path.size(), 'p') + "\\";
+            ASSERT_TRUE(CreateDirectoryA(lib.player_folder.c_str(), nullptr));
+        }
+        bench::WriteBytes(lib.player_folder + "rel.mp3", std::string(10, 'x') + Trailer("TAG", "Beside", ""));
+        lib.Track("up.mp3", 10, Trailer("TAG", "Up", ""));
+        bench::WriteBytes(lib.player_folder + "winamp.m3u", "#EXTM3U\r\nrel.mp3\r\n..\\music\\up.mp3\r\n");
+        Installed installed(lib.player_folder);
+        ASSERT_TRUE(installed.ok);
+        Player player;
+        PlayerOptions options;
+        options.tracks = {"unused.mp3"};
+        options.extra = "--m3u keep --length 2";
+        Shell shell;
+        ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell, lib.dir.path));
+        EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Beside", 1, true),
+                                                                            Item("Up", 2, false), kShowPlaylist}));
+    }
 }
 
 // ---- The playlist read once per menu ------------------------------------------
@@ -606,6 +615,25 @@ TEST(PlaylistReadOnce, AReadThatFailsInTheMiddleEndsTheReading) {
     EXPECT_EQ(per_entry.items, (std::vector<std::string>{kPlaylistMenu, Item("T1", 1, false), Item("", 2, true),
                                                           Item("T3", 3, false), Item("T4", 4, false), kShowPlaylist}));
     EXPECT_EQ(per_entry.counts.at("handles"), 0);
+}
+
+// Read per entry, a read that fails after an entry's line has begun loses
+// that entry: what came of the line is no path.
+TEST(PlaylistMenu, AReadFailingInsideAnEntryLosesIt) {
+    Library lib("read-fails-inside");
+    const std::string one = lib.Track("t1.mp3", 10, Trailer("TAG", "T1", ""));
+    const std::string two = lib.Track("t2.mp3", 10, Trailer("TAG", "T2", ""));
+    // Entry 2's line begins 5 bytes before the second 64 KiB read ends.
+    std::string playlist = "#EXTM3U\r\n" + one + "\r\n";
+    playlist += "#" + std::string(2 * 64 * 1024 - 5 - playlist.size() - 3, 'c') + "\r\n";
+    playlist += two + "\r\n";
+    // Entry 1: read 1, its trailer read 2; entry 2: reads 3 and 4, and 5,
+    // which would bring the rest of its line, fails.
+    const MenuCost cost = MeasureMenu(lib, playlist, 2, "[General]\r\n", "ReadFile 5");
+    EXPECT_EQ(cost.items, (std::vector<std::string>{kPlaylistMenu, Item("T1", 1, false), Item("", 2, true),
+                                                     kShowPlaylist}));
+    EXPECT_EQ(cost.counts.at("handles"), 0);
+    EXPECT_EQ(cost.counts.at("blocks"), 0);
 }
 
 // Read once, the file is closed as soon as no later entry can come from

@@ -158,7 +158,10 @@ MenuRun OpenMenu(Shell& shell, Player& player, const std::string& fault) {
     return run;
 }
 
-MenuRun Captions(const Library& lib, const std::vector<std::string>& lines, const char* ini, const std::string& extra) {
+// `lists`: the player's playlist folder, without its trailing backslash
+// (by default the library's "lists").
+MenuRun Captions(const Library& lib, const std::vector<std::string>& lines, const char* ini, const std::string& extra,
+                 const std::string& lists = std::string()) {
     MenuRun run;
     std::string playlist;
     for (const std::string& line : lines) playlist += line + "\r\n";
@@ -167,7 +170,7 @@ MenuRun Captions(const Library& lib, const std::vector<std::string>& lines, cons
     Player player;
     PlayerOptions options;
     options.extra = "--generation 5.11 --settings-folder \"" + lib.dir.path + "install\" --playlist-folder \"" +
-                    lib.dir.path + "lists\" --playlist \"" + playlist_file + "\" " + extra;
+                    (lists.empty() ? lib.dir.path + "lists" : lists) + "\" --playlist \"" + playlist_file + "\" " + extra;
     if (!player.Start(lib.dir, lib.dir.path + "install\\", options)) {
         ADD_FAILURE() << "the player did not start";
         return run;
@@ -333,6 +336,20 @@ TEST(UnicodeNames, EveryEntryAsThePlayerListsIt) {
     }
 }
 
+// winamp.m3u8 is read wherever its path can be opened: at 259 characters
+// (its folder 248), where winamp.m3u has one less.
+TEST(UnicodeNames, AWinampM3u8Of259CharactersIsRead) {
+    ASSERT_TRUE(CodePageKnown()) << "code page " << GetACP();
+    Library lib;
+    ASSERT_TRUE(lib.installed);
+    const std::wstring emoji = lib.music + L"party \U0001F389.mp3";
+    WriteWide(emoji, Tagged(L"Band", L"Emoji"));
+    const std::string lists = lib.dir.path + std::string(259 - 11 - 1 - lib.dir.path.size(), 'l');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + Wide(lists)).c_str(), nullptr));
+    EXPECT_EQ(Captions(lib, {Utf8(emoji)}, kBestTags, "--unicode", lists).captions,
+              (std::vector<std::string>{"Band - Emoji"}));
+}
+
 // winamp.m3u is read when winamp.m3u8 is older (a Unicode build used before
 // an older one), missing, or a folder: its entries as the code page holds
 // them ("?" and best-fit letters name no file; their title lines show).
@@ -351,7 +368,8 @@ TEST(UnicodeNames, WinampM3uIsReadWhenWinampM3u8IsStaleMissingOrAFolder) {
     // Written one after the other, or on a drive that keeps times in 2-second steps.
     EXPECT_EQ(Captions(lib, lines, kBestTags, "--unicode --m3u8-age 2000").captions,
               (std::vector<std::string>{"Band - Emoji", "Band - Plain"})) << "2 s older";
-    EXPECT_EQ(Captions(lib, lines, kBestTags, "--unicode --m3u8-age 2001").captions, from_m3u) << "2.001 s older";
+    EXPECT_EQ(Captions(lib, lines, kBestTags, "--unicode --m3u8-age 2000 --m3u8-age-ticks 1").captions, from_m3u)
+        << "2 s and 100 ns older";
     // An older build writes no winamp.m3u8: its lines are the bytes it was given.
     DeleteFileA((lib.dir.path + "lists\\winamp.m3u8").c_str());
     EXPECT_EQ(Captions(lib, {Utf8(plain)}, kBestTags, "").captions, std::vector<std::string>{"Band - Plain"}) << "none";
