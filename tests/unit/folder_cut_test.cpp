@@ -38,6 +38,8 @@ const std::vector<FolderCase> kFolderCases = {
     {"colon after the last backslash", "a\\b:c", kWholeBuffer, nullptr, 4},
     {"stream colon", "C:\\a\\b.dll:stream", kWholeBuffer, nullptr, 11},
     {"stops at the zero byte", std::string("C:\\a\0\\b\\", 8), kWholeBuffer, nullptr, 3},
+    {"a lead byte just before the buffer's last byte, its trail a backslash", "a\x81\\", kWholeBuffer,
+     IsShiftJisLeadByte, 0},
     {"zero byte first", std::string("\0C:\\", 4), kWholeBuffer, nullptr, 0},
     {"length cuts before a backslash", "C:\\a\\b", 4, nullptr, 3},
     {"length ends on a backslash", "C:\\a\\b", 5, nullptr, 5},

@@ -81,6 +81,11 @@ const std::vector<TagCase> kTagCases = {
     {"UTF-16 with a little-endian mark", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"Caf\u00E9", false, true)))),
      {"", "Caf\xC3\xA9"}},
     {"UTF-16 with a big-endian mark", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"Song", true, true)))), {"", "Song"}},
+    // Only FEFF in either order is a mark: the units one off are characters.
+    {"UTF-16 without a mark, beginning with U+FF00",
+     Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"\uFF00Song", false, false)))), {"", "\xEF\xBC\x80Song"}},
+    {"UTF-16 without a mark, beginning with U+FEFE",
+     Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"\uFEFESong", false, false)))), {"", "\xEF\xBB\xBESong"}},
     {"UTF-16 without a mark is little-endian", Tag(3, 0, Frame23("TIT2", Text(1, Utf16(u"Song", false, false)))),
      {"", "Song"}},
     {"UTF-16BE", Tag(4, 0, Frame24("TIT2", Text(2, Utf16(u"Song", true, false)))), {"", "Song"}},

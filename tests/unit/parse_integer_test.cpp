@@ -59,6 +59,8 @@ const std::vector<IntegerCase> kIntegerCases = {
     {"x70", 112},
     {"X70", 112},
     {"$aBcDeF", 0xABCDEF},
+    {"$9A", 0x9A},   // the last decimal digit and the first upper-case letter
+    {"19", 19},
     {"0x0", 0},
     {"$7FFFFFFF", 2147483647},
     {"$80000000", std::numeric_limits<int32_t>::min()},

@@ -17,14 +17,23 @@ const std::vector<FolderCase> kFolderCases = {
     {"C:\\", true},
     {"c:\\Users\\Ann\\AppData\\Roaming\\Player", true},
     {"Z:\\Player\\", true},
+    {"A:\\Player", true},
+    {"a:\\", true},
+    {"z:\\Player", true},
     {"\\\\server\\share", true},
     {"\\\\server\\share\\", true},
     {"\\\\server\\share\\Player\\Settings", true},
+    {"\\\\s\\share", true},        // a server of one letter
+    {"\\\\.host\\share", true},     // a server beginning with a dot
+    {"\\\\server\\s", true},       // a share of one letter
     // relative, rooted without a drive, or relative to a drive's folder
     {"", false},
     {"Player\\Settings", false},
     {".\\Player", false},
     {"\\Player", false},
+    {"\\", false},
+    {"a\\server\\share", false},    // only the second character a backslash
+    {"\\xserver\\share", false},    // only the first
     {"C:", false},
     {"C:Player", false},
     {"C:/Player", false},
@@ -44,7 +53,7 @@ TEST(IsAbsoluteFolderPath, TakesDriveAndShareFoldersOnly) {
     for (const FolderCase& c : kFolderCases) {
         SCOPED_TRACE("\"" + c.text + "\"");
         // An exact-size heap copy, so that a look past the length shows.
-        std::unique_ptr<char[]> text(new char[c.text.size() + 1]);
+        std::unique_ptr<char[]> text(new char[c.text.size()]);
         c.text.copy(text.get(), c.text.size());
         EXPECT_EQ(IsAbsoluteFolderPath(text.get(), c.text.size()), c.absolute);
     }
@@ -74,6 +83,9 @@ TEST(PlayerTextPiece, NeverCrossesAPageOrTheAddressSpace) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(PlayerTextPiece(c.address, c.wanted, 4096), c.piece);
     }
+    // Pages of one byte are one byte each; a page size of 0 gives nothing.
+    EXPECT_EQ(PlayerTextPiece(0x00401000, 260, 1), 1u);
+    EXPECT_EQ(PlayerTextPiece(0x00401000, 260, 0), 0u);
 }
 
 // The pieces of a text read in turn: every byte once, no piece over a page
