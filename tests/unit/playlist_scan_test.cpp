@@ -82,6 +82,8 @@ Entry ScanInBlocks(const std::string& file, int32_t n, const std::vector<size_t>
         start = end;
     }
     if (!PlaylistScanFinish(&scan)) return std::nullopt;
+    // The entry is opened as a C string: a zero follows it.
+    EXPECT_EQ(scan.entry[scan.entry_length], '\0');
     return std::string(scan.entry, scan.entry_length);
 }
 
@@ -191,6 +193,16 @@ TEST(PlaylistScan, BeginForgetsTheEarlierScan) {
     PlaylistScanFeed(&scan, "a\nb\n", 4);
     EXPECT_TRUE(PlaylistScanFinish(&scan));
     EXPECT_EQ(std::string(scan.entry, scan.entry_length), "b");
+    // Its title line too: an entry without one has none.
+    scan.want_title = true;
+    PlaylistScanBegin(&scan, 1);
+    PlaylistScanFeed(&scan, "#EXTINF:1,Title\nold\n", 20);
+    ASSERT_TRUE(PlaylistScanFinish(&scan));
+    ASSERT_GT(scan.title_line_length, 0u);
+    PlaylistScanBegin(&scan, 1);
+    PlaylistScanFeed(&scan, "a\n", 2);
+    EXPECT_TRUE(PlaylistScanFinish(&scan));
+    EXPECT_EQ(scan.title_line_length, 0u);
 }
 
 // With want_title the scan keeps the last "#EXTINF:" line between entry
