@@ -86,6 +86,7 @@ int fail_function = -1;  // none
 long fail_call = 0;      // the k-th call (from 1); 0 fails every call
 
 std::set<HANDLE> open_handles;
+long stray_closes = 0;  // CloseHandle of a handle not open: a second close, or of INVALID_HANDLE_VALUE
 std::set<HKEY> open_keys;
 std::unordered_map<void*, size_t> live_blocks;  // each with its size
 size_t live_bytes = 0;
@@ -277,7 +278,7 @@ BOOL WINAPI WrapCloseHandle(HANDLE handle) {
     Fails(kCloseHandle);
     {
         KeepLastError keep;
-        open_handles.erase(handle);
+        if (open_handles.erase(handle) == 0) ++stray_closes;
     }
     return Real<decltype(&CloseHandle)>(kCloseHandle)(handle);
 }
@@ -656,6 +657,7 @@ void Reset() {
     injected = 0;
     exceptions = 0;
     open_handles.clear();
+    stray_closes = 0;
     open_keys.clear();
     live_blocks.clear();
     live_bytes = 0;
@@ -730,7 +732,8 @@ void LogCounts() {
     DWORD owner = 0;
     if (window != nullptr) GetWindowThreadProcessId(window, &owner);
     add("injected", injected);
-    add("handles", static_cast<long>(open_handles.size()));
+    // A handle closed that was not open is as wrong as one left open.
+    add("handles", static_cast<long>(open_handles.size()) + stray_closes);
     add("keys", static_cast<long>(open_keys.size()));
     add("blocks", static_cast<long>(live_blocks.size()));
     add("peak_bytes", static_cast<long>(peak_bytes));

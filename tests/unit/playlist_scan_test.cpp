@@ -222,6 +222,10 @@ TEST(PlaylistScan, KeepsTheTitleLineOfTheEntryOnly) {
         {"the second entry's own line", "#EXTINF:1,One\na.mp3\n#EXTINF:2,Two\nb.mp3\n", 2, "#EXTINF:2,Two"},
         {"other comments are no title", "#EXTINF:1,One\n#EXTALB:Album\na.mp3\n", 1, "#EXTINF:1,One"},
         {"an indented line, CR dropped", "  #EXTINF:1,One\r\na.mp3\r\n", 1, "#EXTINF:1,One"},
+        // "#EXTINF:" whole, colon included, and nothing more is needed.
+        {"the prefix alone", "#EXTINF:1,One\n#EXTINF:\na.mp3\n", 1, "#EXTINF:"},
+        {"the prefix without its colon is none", "#EXTINF:1,One\n#EXTINF\na.mp3\n", 1, "#EXTINF:1,One"},
+        {"a letter in place of the colon is none", "#EXTINF:1,One\n#EXTINFO:2,Two\na.mp3\n", 1, "#EXTINF:1,One"},
     };
     for (const TitleCase& c : cases) {
         SCOPED_TRACE(c.name);
