@@ -491,18 +491,30 @@ TEST(PlaylistMenu, RelativeEntriesOfAnOldPlayerComeFromItsInstallationFolder) {
             ASSERT_TRUE(CreateDirectoryA(lib.player_folder.c_str(), nullptr));
         }
         bench::WriteBytes(lib.player_folder + "rel.mp3", std::string(10, 'x') + Trailer("TAG", "Beside", ""));
+        bench::WriteBytes(lib.player_folder + "b", std::string(10, 'x') + Trailer("TAG", "One letter", ""));
         lib.Track("up.mp3", 10, Trailer("TAG", "Up", ""));
-        bench::WriteBytes(lib.player_folder + "winamp.m3u", "#EXTM3U\r\nrel.mp3\r\n..\\music\\up.mp3\r\n");
+        // Entries of up to 519 characters are joined (here 519, undone to
+        // rel.mp3); one of 520 names no file; one whose join is over 259
+        // characters names none either, and shows as it stands.
+        std::string undone;
+        for (int i = 0; i < 101; ++i) undone += "x\\..\\";
+        const std::string long_519 = "yyy\\..\\" + undone + "rel.mp3";
+        const std::string long_520 = "yyyy\\..\\" + undone + "rel.mp3";
+        const std::string past = std::string(255, 'n') + ".mp3";
+        bench::WriteBytes(lib.player_folder + "winamp.m3u", "#EXTM3U\r\nrel.mp3\r\n..\\music\\up.mp3\r\nb\r\n" +
+                                                                long_519 + "\r\n" + long_520 + "\r\n" + past + "\r\n");
         Installed installed(lib.player_folder);
         ASSERT_TRUE(installed.ok);
         Player player;
         PlayerOptions options;
         options.tracks = {"unused.mp3"};
-        options.extra = "--m3u keep --length 2";
+        options.extra = "--m3u keep --length 6";
         Shell shell;
         ASSERT_TRUE(OpenPlaylistMenu(lib, options, &player, &shell, lib.dir.path));
-        EXPECT_EQ(bench::MenuCalls(shell.Log()), (std::vector<std::string>{kPlaylistMenu, Item("Beside", 1, true),
-                                                                            Item("Up", 2, false), kShowPlaylist}));
+        EXPECT_EQ(bench::MenuCalls(shell.Log()),
+                  (std::vector<std::string>{kPlaylistMenu, Item("Beside", 1, true), Item("Up", 2, false),
+                                            Item("One letter", 3, false), Item("Beside", 4, false),
+                                            Item(long_520, 5, false), Item(past, 6, false), kShowPlaylist}));
     }
 }
 
