@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks what `make dist` ships: the 32-bit DLL at the top and the 64-bit
 # one in x64/, each saying in its version resource which shells it is for,
-# each at most 40 KiB and importing only from the system DLLs it needs, the
+# each at most 64 KiB and importing only from the system DLLs it needs, the
 # C runtime every Windows has (msvcrt.dll) and the shell;
 # the text files with CR LF line ends (Notepad before Windows 10 1809 shows
 # LF-only files as one line); the zip holding exactly these files, unchanged.
