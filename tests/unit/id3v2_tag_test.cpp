@@ -134,6 +134,11 @@ const std::vector<TagCase> kTagCases = {
     // Headers, padding and flags.
     {"2.3 extended header",
      Tag(3, 0x40, BigEndian(6, 4) + std::string(6, '\0') + Frame23("TIT2", Latin1("Song"))), {"", "Song"}},
+    // Frames are read within the tag only, even where its extended header
+    // runs past its end.
+    {"2.3 an extended header that runs past the tag",
+     Tag(3, 0x40, BigEndian(16, 4) + std::string(6, '\0')) + std::string(10, '\0') + Frame23("TIT2", Latin1("Song")),
+     {"", ""}},
     {"2.4 extended header",
      Tag(4, 0x40, Syncsafe(6) + std::string("\x01\x00", 2) + Frame24("TIT2", Text(3, "Song"))), {"", "Song"}},
     // Bits no version defines are no flags: the undefined 0x01 of a tag

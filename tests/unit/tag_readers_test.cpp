@@ -206,6 +206,14 @@ const std::vector<ReaderCase> kReaderCases = {
      OggStream({"\x7F" "FLAC\x01\x00" + BigEndian(2, 2) + "fLaC" + FlacStreamInfo(),
                 FlacBlock(3, std::string(18, '\x33'), true), FlacBlock(4, VorbisComments(kBandSong), true), Audio(300)}),
      {"", ""}},
+    // A value that runs past its packet's end (a last segment of 254 bytes)
+    // is no value, though the next packet goes on with it.
+    {"Ogg Vorbis a title cut by its packet's end", [] {
+         std::string packet = "\x03vorbis" + LittleEndian(227, 4) + std::string(227, 'v') + LittleEndian(1, 4) +
+                              LittleEndian(10, 4) + "TITLE=So";
+         return OggStream({VorbisIdentification(), packet, "ng" + Audio(300)});
+     }(),
+     {"", ""}},
     // The identification packets are known by their first bytes alone.
     {"Ogg Vorbis an identification packet of another version",
      OggStream({"\x01vorbis\x01" + std::string(22, '\0'), VorbisCommentPacket(kBandSong), Audio(300)}),
@@ -228,6 +236,14 @@ const std::vector<ReaderCase> kReaderCases = {
     {"M4A UTF-16 big-endian values", M4a(Mp4Item("\xA9" "ART", 2, Utf16(u"Caf\u00E9", true, false))),
      {"Caf\xC3\xA9", ""}},
     {"M4A meta without its version bytes", M4a(kMp4BandSong, true), {"Band", "Song"}},
+    {"M4A a moov of a 64-bit size", Ftyp() + Box("mdat", Audio(1000)) + LargeBox("moov", Mp4Moov(kMp4BandSong).substr(8)),
+     {"Band", "Song"}},
+    {"M4A an empty box before moov", Ftyp() + Box("free", "") + Mp4Moov(kMp4BandSong), {"Band", "Song"}},
+    // A meta of 3 bytes is too short for its version and flags: what comes
+    // after it in udta is not its children.
+    {"M4A a meta of 3 bytes, an ilst after it",
+     Ftyp() + Box("moov", Box("udta", Box("meta", std::string(3, '\0')) + std::string(1, '\0') + Box("ilst", kMp4BandSong))),
+     {"", ""}},
     {"M4A a 64-bit media data box", Ftyp() + LargeBox("mdat", Audio(2000)) + Mp4Moov(kMp4BandSong),
      {"Band", "Song"}},
     {"M4A a last box of size 0 runs to the end", Ftyp() + Mp4Moov(kMp4BandSong) + BigEndian(0, 4) + "mdat" + Audio(900),
@@ -242,6 +258,20 @@ const std::vector<ReaderCase> kReaderCases = {
 
     // ASF.
     {"WMA", Wma(Utf16Le(u"Song"), Utf16Le(u"Band")), {"Band", "Song"}},
+    {"WMA an empty object before the content description",
+     AsfHeader({AsfObject(kAsfFileGuid, ""), AsfContent(Utf16Le(u"Song"), Utf16Le(u"Band"))}) + Audio(500),
+     {"Band", "Song"}},
+    {"WMA a header object larger than the file", [] {
+         std::string file = Wma(Utf16Le(u"Song"), Utf16Le(u"Band"));
+         return file.replace(16, 8, LittleEndian(file.size() + 1000, 8));
+     }(),
+     {"", ""}},
+    // A content description of 33 bytes has no room for its five lengths:
+    // the bytes after it are no title.
+    {"WMA a content description one byte short of its lengths",
+     AsfHeader({AsfObject(kAsfContentGuid, LittleEndian(8, 2) + std::string(7, '\0')) + std::string(1, '\0') +
+                Utf16Le(u"Song")}) + Audio(500),
+     {"", ""}},
     {"WMA beyond Latin-1", Wma(Utf16Le(u"\u65E5\u672C"), ""), {"", "\xE6\x97\xA5\xE6\x9C\xAC"}},
     {"WMA lengths past the object", [] {
          std::string file = Wma(Utf16Le(u"Song"), Utf16Le(u"Band"));
@@ -322,6 +352,25 @@ const std::vector<ReaderCase> kReaderCases = {
     {"APEv2 keys in any letter case", Audio(700) + ApeTag({ApeItem("ARTIST", "Band"), ApeItem("title", "Song")}),
      {"Band", "Song"}},
     {"APEv2 version 1000", Audio(700) + ApeTag({ApeItem("Title", "Song")}, 1000), {"", "Song"}},
+    {"APEv2 a file of the tag alone, under 160 bytes", ApeTag({ApeItem("Title", "Song")}), {"", "Song"}},
+    {"APEv2 a read-only text item", Audio(700) + ApeTag({ApeItem("Title", "Song", 1)}), {"", "Song"}},
+    {"APEv2 the first of two items of a key",
+     Audio(700) + ApeTag({ApeItem("Artist", "One"), ApeItem("Title", "Song"), ApeItem("Artist", "Two"),
+                          ApeItem("Title", "Other")}),
+     {"One", "Song"}},
+    {"APEv2 a key one letter off at its start", Audio(700) + ApeTag({ApeItem("Xrtist", "Other"), ApeItem("Artist", "Band")}),
+     {"Band", ""}},
+    {"APEv2 only as many items as the footer counts", [] {
+         std::string file = Audio(700) + ApeTag({ApeItem("Artist", "Band"), ApeItem("Title", "Song")});
+         return file.replace(file.size() - 16, 4, LittleEndian(1, 4));
+     }(),
+     {"Band", ""}},
+    // A key of 255 characters and its zero fit the 256 looked at; one of
+    // 256 does not, and ends the items.
+    {"APEv2 a key of 255 characters before the title",
+     Audio(700) + ApeTag({ApeItem(std::string(255, 'k'), "x"), ApeItem("Title", "Song")}), {"", "Song"}},
+    {"APEv2 a key of 256 characters before the title",
+     Audio(700) + ApeTag({ApeItem(std::string(256, 'k'), "x"), ApeItem("Title", "Song")}), {"", ""}},
     {"APEv2 version 3000 is not read", Audio(700) + ApeTag({ApeItem("Title", "Song")}, 3000), {"", ""}},
     {"APEv2 before an ID3v1 trailer",
      Audio(700) + ApeTag({ApeItem("Title", "Song")}) + Trailer("Trailer", "Trailer"), {"", "Song"}},
@@ -745,6 +794,11 @@ TEST(TagReaders, AFailedReadInsideAValue) {
         {"WAV INFO 2,100 x UTF-8 \"\xC3\xA9\", the value's second piece failing",
          Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", Repeat(e_acute, 2100) + '\0'))), 2,
          {Repeat(e_acute, 128), ""}},
+        // A failed read in the middle of a character ends the judgement as
+        // well: the bytes after it (here a byte no UTF-8 has) do not count.
+        {"WAV INFO 1,400 x UTF-8 U+8A9E then 0xFF, the value's second piece failing inside a character",
+         Wav(WavFormat() + Chunk("LIST", "INFO" + Chunk("IART", Repeat(kWord, 1400) + "\xFF" + '\0'))), 2,
+         {Repeat(kWord, 128), ""}},
         // A failed read inside a comment ends the list: no field after it.
         {"FLAC 5,000 blanks before the artist, the read after the first window failing",
          FlacWithComments({"ARTIST=" + std::string(5000, ' ') + "Band", "TITLE=Song"}), 2, {"", ""}},
