@@ -310,25 +310,53 @@ def copy_sources(dest):
     shutil.copytree(ROOT, dest, ignore=ignore, symlinks=True, copy_function=shutil.copy)
 
 
+# The tests running now, each in a process group of its own: stopped when
+# the pass is interrupted, so that no Wine session outlives it.
+running = set()
+running_lock = threading.Lock()
+stopping = threading.Event()
+
+
+def stop_group(process):
+    for sig, grace in ((signal.SIGTERM, 20), (signal.SIGKILL, 20)):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            process.wait(timeout=grace)
+            return
+        except subprocess.TimeoutExpired:
+            continue
+
+
 def run_limited(command, limit, **kwargs):
     """Runs a command in a process group of its own; "timeout" when it is
     not done within the limit (the group is stopped), else its status."""
+    if stopping.is_set():
+        return "stopped"
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+    with running_lock:
+        running.add(process)
     try:
         return process.wait(timeout=limit)
     except subprocess.TimeoutExpired:
-        for sig, grace in ((signal.SIGTERM, 20), (signal.SIGKILL, 20)):
-            try:
-                os.killpg(process.pid, sig)
-            except ProcessLookupError:
-                pass
-            try:
-                process.wait(timeout=grace)
-                break
-            except subprocess.TimeoutExpired:
-                continue
+        stop_group(process)
         return "timeout"
+    finally:
+        with running_lock:
+            running.discard(process)
+
+
+def stop_all(*_):
+    """On an interrupt or a TERM: no new test, and the running ones stopped."""
+    stopping.set()
+    with running_lock:
+        processes = list(running)
+    for process in processes:
+        stop_group(process)
+    os._exit(130)
 
 
 class Worker:
@@ -468,6 +496,8 @@ def main():
         return 0
 
     listed = read_listed()
+    signal.signal(signal.SIGTERM, stop_all)
+    signal.signal(signal.SIGINT, stop_all)
     start = time.time()
     kinds = [("native", [m for m in mutants if m.path in CORE]), ("wine", [m for m in mutants if m.path in WIN32])]
     per_file = collections.defaultdict(collections.Counter)
