@@ -893,47 +893,9 @@ TEST(TagReaders, ASignatureOneByteOffIsNotRead) {
     }
 }
 
-// Many tiny pages, comments or boxes cannot make a reader go on for ever:
-// the budget ends them.
-// The file's one budget is used to its last call and its last byte: the
-// largest file of a family whose title is still read is the one whose reads
-// use the budget exactly.
+// The file's one budget, for all its sources, is used to its edge too.
 TEST(TagReaders, TheBudgetIsUsedToItsEdge) {
-    // n frames of 5,000 bytes before the title: a read each.
-    auto frames = [](size_t n) {
-        std::string body;
-        for (size_t i = 0; i < n; ++i) body += Frame23("APIC", std::string(5000, 'p'));
-        return Tag(3, 0, body + Frame23("TIT2", Latin1("Song"))) + Audio(100);
-    };
-    // A whole-tag-unsynchronised tag of n bytes, the title its last frame.
-    auto whole = [](size_t n) {
-        const std::string title = Frame23("TIT2", Latin1("Song"));
-        return Tag(3, 0x80, Frame23("APIC", std::string(n - 10 - 10 - title.size(), 'p')) + title);
-    };
-    struct EdgeCase {
-        const char* name;
-        std::function<std::string(size_t)> file;
-        size_t low, high;
-        bool calls;  // the calls' edge, else the bytes'
-    };
-    const std::vector<EdgeCase> cases = {
-        {"frames before the title, one read each", frames, 1, 60, true},
-        {"a whole-tag-unsynchronised tag", whole, kTagReadLimit - 8192, kTagReadLimit + 8192, false},
-    };
-    for (const EdgeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto found = [&](size_t n) { return ReadAll(c.file(n)).title == "Song"; };
-        const size_t last = LastFound(c.low, c.high, found);
-        ASSERT_TRUE(found(last));
-        ASSERT_LT(last, c.high);
-        MemoryFile file{c.file(last)};
-        ReadAll(file);
-        if (c.calls) {
-            EXPECT_EQ(file.reads, kTagReadCalls);
-        } else {
-            EXPECT_EQ(file.bytes_asked, kTagReadLimit);
-        }
-    }
+    ExpectTheBudgetUsedToItsEdge([](MemoryFile& file) { return ReadAll(file); }, Audio(100));
 }
 
 TEST(TagReaders, TheBudgetBoundsEveryFormat) {

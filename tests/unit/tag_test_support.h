@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tags/tags_core.h"
+#include "tests/id3_fixtures.h"
 
 namespace fixtures {
 
@@ -82,6 +85,50 @@ size_t LastFound(size_t low, size_t high, Found found) {
         }
     }
     return low;
+}
+
+// The budget is used to its last call and its last byte by a reader of
+// ID3v2 tags: in each family of files, the largest whose title `read` still
+// finds is the one whose reads use the budget exactly (one call or one byte
+// short would lose it).
+inline void ExpectTheBudgetUsedToItsEdge(const std::function<Texts(MemoryFile&)>& read, const std::string& after_tag) {
+    const std::string title = Frame23("TIT2", Text(0, std::string("Song\0", 5)));
+    // n frames of 5,000 bytes (more than a read brings ahead) before the
+    // title: each frame's header is a read of its own.
+    auto frames = [&](size_t n) {
+        std::string body;
+        for (size_t i = 0; i < n; ++i) body += Frame23("APIC", std::string(5000, 'p'));
+        return Tag(3, 0, body + title) + after_tag;
+    };
+    // A whole-tag-unsynchronised tag of n bytes, the title its last frame.
+    auto whole = [&](size_t n) { return Tag(3, 0x80, Frame23("APIC", std::string(n - 10 - 10 - title.size(), 'p')) + title); };
+    struct EdgeCase {
+        const char* name;
+        std::function<std::string(size_t)> file;
+        size_t low, high;
+        bool calls;  // the calls' edge, else the bytes'
+    };
+    const std::vector<EdgeCase> cases = {
+        {"frames before the title, one read each", frames, 1, 60, true},
+        {"a whole-tag-unsynchronised tag", whole, kTagReadLimit - 8192, kTagReadLimit + 8192, false},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = [&](size_t n) {
+            MemoryFile file{c.file(n)};
+            return read(file).title == "Song";
+        };
+        const size_t last = LastFound(c.low, c.high, found);
+        ASSERT_TRUE(found(last));
+        ASSERT_LT(last, c.high);
+        MemoryFile file{c.file(last)};
+        read(file);
+        if (c.calls) {
+            EXPECT_EQ(file.reads, kTagReadCalls);
+        } else {
+            EXPECT_EQ(file.bytes_asked, kTagReadLimit);
+        }
+    }
 }
 
 }  // namespace fixtures

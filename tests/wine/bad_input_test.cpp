@@ -175,6 +175,15 @@ struct Held {
     HANDLE handle;
 };
 
+// The player's messages for a menu of two entries whose winamp.m3u counts
+// as missing: each item asks for it again (the first only, when the
+// playlist is read once per menu).
+std::vector<std::string> MessagesForAMissingFile() {
+    return bench::ReadOnceRun()
+               ? Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kWrite, kPosition, kPosition})
+               : Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kWrite, kPosition});
+}
+
 // One row: what is set up, the command, and what must come of it.
 struct Scenario {
     std::string skip;              // why the row cannot run here; empty: it runs
@@ -356,19 +365,14 @@ const BadInput kRows[] = {
     {"PlaylistPathOf260Characters",
      [](const Library& lib) {
          // The player writes the file (the system here takes the path), but
-         // the plug-in counts it as missing: each item asks for it again (the
-         // first only, when the playlist is read once per menu) and gets an
-         // empty caption.
+         // the plug-in counts it as missing: the items ask for it again and
+         // get empty captions.
          Scenario s;
          s.player_folder = FolderOfLength(lib.dir.path, 260 - 10);
          s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two")};
          s.calls = PlaylistMenu({"", ""});
          s.check_messages = true;
-         s.messages = bench::ReadOnceRun()
-                          ? Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kWrite, kPosition,
-                                      kPosition})
-                          : Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2,
-                                     {kWrite, kPosition});
+         s.messages = MessagesForAMissingFile();
          return s;
      }},
     {"PlaylistIsAFolder",
@@ -381,11 +385,7 @@ const BadInput kRows[] = {
          s.options.extra = "--m3u none";
          s.calls = PlaylistMenu({"", ""});
          s.check_messages = true;
-         s.messages = bench::ReadOnceRun()
-                          ? Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kWrite, kPosition,
-                                      kPosition})
-                          : Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2,
-                                     {kWrite, kPosition});
+         s.messages = MessagesForAMissingFile();
          return s;
      }},
     {"PlaylistHeldOpenForWriting",
