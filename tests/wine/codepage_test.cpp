@@ -121,4 +121,42 @@ TEST(DoubleByteCodePage, BestTagCaptionsAreDoubleByteAndCutBetweenCharacters) {
     EXPECT_EQ(captions[5].size(), 127u);
 }
 
+// Over 259 bytes, an entry in the code page counts as the units it makes:
+// a path of 259 units (its name double-byte characters, so more than 259
+// bytes) opens; one of 260 does not, and shows as it stands.
+TEST(DoubleByteCodePage, AnEntryOver259BytesCountsItsUnits) {
+    ASSERT_EQ(GetACP(), 932u) << "needs LC_ALL=ja_JP.UTF-8 with that locale generated (scripts/setup.sh)";
+    using namespace fixtures;
+    bench::TempDir dir("codepage-units");
+    const std::string player_folder = dir.path + "player\\";
+    CreateDirectoryA(player_folder.c_str(), nullptr);
+    ASSERT_TRUE(bench::InstallPlayer(player_folder));
+    // Two folders of 80 characters each: a name's UTF-8 on the host's file
+    // system may have 255 bytes at most.
+    std::wstring folder(dir.path.begin(), dir.path.end());
+    for (int i = 0; i < 2; ++i) {
+        folder += std::wstring(80, L'\u8868') + L"\\";
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+    }
+    std::vector<std::string> tracks;
+    for (size_t units : {size_t{259}, size_t{260}}) {
+        const std::wstring path = folder + std::wstring(units - folder.size() - 4, L'\u8868') + L".mp3";
+        const std::string bytes = Tag(3, 0, Frame23("TIT2", Text(0, "Units " + std::to_string(units) + std::string(1, '\0'))));
+        HANDLE file = CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+        tracks.push_back(InCodePage932(path));
+        ASSERT_GT(tracks.back().size(), 259u);
+    }
+    const std::vector<std::string> captions =
+        bench::PlaylistCaptions(dir, player_folder, tracks, "[General]\r\nCaptions=1\r\n");
+    bench::UninstallPlayer();
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[0], "Units 259");
+    EXPECT_NE(captions[1], "Units 260") << "a path of 260 units opened";
+}
+
 }  // namespace
