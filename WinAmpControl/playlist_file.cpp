@@ -123,21 +123,36 @@ size_t PlaylistFolderPath(const PlaylistFolder& folder, char (&path)[kPlayerFold
 
 namespace {
 
-// Entry n, and with `title` the "#EXTINF:" line before it.
-bool ReadEntry(const PlaylistFolder& where, int32_t n, char** path, PlaylistScan* scan) {
-    // A path too long to open names no file, whatever the system would say
-    // (Wine takes 260 characters): the player is asked to write it all the same.
-    char file_path[kMaxPlaylistPath + 1];
+// The playlist file's path into file_path, the player first asked to write
+// the file when it is missing or its path too long to open (over 259
+// characters it names no file here, whatever the system would say: Wine
+// takes 260); false for such a path.
+bool FindPlaylistFile(const PlaylistFolder& where, char (&file_path)[kMaxPlaylistPath + 1]) {
     if (!PlaylistFilePath(where, file_path) || !FileExists(file_path)) WritePlaylistFile();
-    if (!PlaylistFilePath(where, file_path)) return false;
+    return PlaylistFilePath(where, file_path);
+}
 
-    // Other programs may read the file meanwhile but not write it.
-    HANDLE file = CreateFileA(file_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    // Every x86-64 processor has SSE2; a 32-bit one is asked.
+// Opens the playlist file to be read front to back; other programs may read
+// it meanwhile but not write it.
+HANDLE OpenPlaylistFile(const char* file_path) {
+    return CreateFileA(file_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Readies a scan of the file `where` chose: a byte-order mark is skipped in
+// winamp.m3u8. Every x86-64 processor has SSE2; a 32-bit one is asked.
+void PrepareScan(const PlaylistFolder& where, PlaylistScan* scan) {
     if (!kSse2Always) scan->sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
     scan->skip_byte_order_mark = where.utf8;
+}
+
+// Entry n, and with `title` the "#EXTINF:" line before it.
+bool ReadEntry(const PlaylistFolder& where, int32_t n, char** path, PlaylistScan* scan) {
+    char file_path[kMaxPlaylistPath + 1];
+    if (!FindPlaylistFile(where, file_path)) return false;
+    HANDLE file = OpenPlaylistFile(file_path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    PrepareScan(where, scan);
     PlaylistScanBegin(scan, n);
     bool read_ok = ScanFile(file, scan);
     CloseHandle(file);
@@ -160,20 +175,16 @@ void OpenForPass(PlaylistReader* reader, PlaylistFolder* folder) {
     reader->opened = true;
     PinPlayerFolder(folder);
     char file_path[kMaxPlaylistPath + 1];
-    const bool named = PlaylistFilePath(*folder, file_path);
-    if (!named || !FileExists(file_path)) WritePlaylistFile();
-    if (!named) return;
+    if (!FindPlaylistFile(*folder, file_path)) return;
     PlaylistPass& pass = reader->pass;
     pass.block = static_cast<char*>(std::malloc(kReadBlockSize));
     if (pass.block == nullptr) return;
-    reader->file = CreateFileA(file_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    reader->file = OpenPlaylistFile(file_path);
     if (reader->file == INVALID_HANDLE_VALUE) return;
     pass.block_size = kReadBlockSize;
     pass.read = ReadFromPlaylist;
     pass.context = reader->file;
-    if (!kSse2Always) pass.scan.sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
-    pass.scan.skip_byte_order_mark = folder->utf8;
+    PrepareScan(*folder, &pass.scan);
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ bool WriteWhole(const std::string& path, const std::string& content) {
     return ok;
 }
 
-// Dates a file's last write `ms` milliseconds before another's.
+// Dates a file's last write `ms` milliseconds and `ticks` 100 ns before another's.
 void DateBefore(const std::string& path, const std::string& other, uint32_t ms, uint32_t ticks) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(other.c_str(), GetFileExInfoStandard, &data)) return;
