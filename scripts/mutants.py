@@ -60,7 +60,7 @@ def listed_sources(path, pattern):
 CORE = listed_sources("CMakeLists.txt", r"set\(TRACKPICK_CORE_SOURCES\s+([^)]*)\)")
 WIN32 = listed_sources("cmake/windows.cmake", r"add_library\(bbtrackpick SHARED\s+([^)]*)\)")
 NATIVE_TARGETS = ["trackpick_unit_tests", "playlist_scan_memory_test"]
-NATIVE_TESTS = ["tests/unit/trackpick_unit_tests", "tests/unit/playlist_scan_memory_test"]
+NATIVE_TESTS = [os.path.join("tests", "unit", target) for target in NATIVE_TARGETS]
 
 # The Wine tests that judge a file of the Win32 layer. The menu's path (the
 # playlist, the tracks' names and tags, the captions) is what the menu tests
@@ -68,14 +68,8 @@ NATIVE_TESTS = ["tests/unit/trackpick_unit_tests", "tests/unit/playlist_scan_mem
 # the stand-ins themselves and of dist/, which no mutant of the tree changes.
 MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|unicode_names|real_tags)_test|^bad_input_test_playlist|" \
              r"^fault_test_(menus|unicode|best_tags)|^leak_test_menus|^spine_test_commands|^demo_test"
-WINE_TESTS = {
-    "WinAmpControl/playlist_file.cpp": MENU_TESTS,
-    "WinAmpControl/track_name.cpp": MENU_TESTS,
-    "WinAmpControl/track_tag_file.cpp": MENU_TESTS,
-    "WinAmpControl/player_folder.cpp": MENU_TESTS,
-    "tags/tag_file.cpp": MENU_TESTS,
-    "menus/playlist_menu.cpp": MENU_TESTS,
-}
+MENU_FILES = {"WinAmpControl/playlist_file.cpp", "WinAmpControl/track_name.cpp", "WinAmpControl/track_tag_file.cpp",
+              "WinAmpControl/player_folder.cpp", "tags/tag_file.cpp", "menus/playlist_menu.cpp"}
 WINE_NEVER = {"standin_shell_check", "standin_player_check", "shipped_dll_tables_test", "dist_test"}
 # Floors of the time limit, for a test run that took next to nothing.
 NATIVE_FLOOR, WINE_FLOOR = 10, 30
@@ -449,7 +443,7 @@ class Worker:
 
 def tests_of(worker, path, times):
     """The tests that judge a file, quickest first."""
-    pattern = WINE_TESTS.get(path) if worker.kind == "wine" else None
+    pattern = MENU_TESTS if worker.kind == "wine" and path in MENU_FILES else None
     chosen = [t for t in worker.tests if pattern is None or re.search(pattern, t[0])]
     return sorted(chosen, key=lambda t: times.get(t[0], 0))
 
