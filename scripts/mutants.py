@@ -234,6 +234,7 @@ class Mutant:
         # Which line of this code in the file (1 is the first), which match
         # of this change on the line.
         self.at = f"{line_match}:{change_match}"
+        self.killer = None  # the test that failed or hung
 
     @property
     def key(self):
@@ -433,6 +434,7 @@ class Worker:
             for test in tests:
                 outcome = self.run_test(test, self.limit)
                 if outcome != "pass":
+                    mutant.killer = test[0]
                     return "timeout" if outcome == "timeout" else "killed"
             return "survived"
         finally:
@@ -548,7 +550,7 @@ def main():
             list(pool.map(run, share))
 
     for mutant in killed_but_listed:
-        print(f"LISTED BUT KILLED {mutant.path}:{mutant.number}: {mutant.entry()}")
+        print(f"LISTED BUT KILLED {mutant.path}:{mutant.number} (by {mutant.killer}): {mutant.entry()}")
     unmatched = [k for k in listed if k[0] in files and k not in matched]
     for key in unmatched:
         print(f"LISTED BUT NO SUCH MUTANT {' | '.join(key)}")

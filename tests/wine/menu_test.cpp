@@ -634,14 +634,12 @@ TEST(PlaylistReadOnce, AReadThatFailsInTheMiddleEndsTheReading) {
 TEST(PlaylistMenu, AReadFailingInsideAnEntryLosesIt) {
     Library lib("read-fails-inside");
     const std::string one = lib.Track("t1.mp3", 10, Trailer("TAG", "T1", ""));
-    const std::string two = lib.Track("t2.mp3", 10, Trailer("TAG", "T2", ""));
-    // Entry 2's line begins 5 bytes before the second 64 KiB read ends.
-    std::string playlist = "#EXTM3U\r\n" + one + "\r\n";
-    playlist += "#" + std::string(2 * 64 * 1024 - 5 - playlist.size() - 3, 'c') + "\r\n";
-    playlist += two + "\r\n";
-    // Entry 1: read 1, its trailer read 2; entry 2: reads 3 and 4, and 5,
-    // which would bring the rest of its line, fails.
-    const MenuCost cost = MeasureMenu(lib, playlist, 2, "[General]\r\n", "ReadFile 5");
+    // Entry 2, a line of 300 KiB, begins in the file's first read and goes
+    // on past its second, whatever the size of a read up to 150 KiB.
+    const std::string playlist = "#EXTM3U\r\n" + one + "\r\n" + lib.music + std::string(300 * 1024, 'x') + ".mp3\r\n";
+    // Entry 1: read 1, its trailer read 2; entry 2: read 3, then read 4,
+    // inside its line, fails.
+    const MenuCost cost = MeasureMenu(lib, playlist, 2, "[General]\r\n", "ReadFile 4");
     EXPECT_EQ(cost.items, (std::vector<std::string>{kPlaylistMenu, Item("T1", 1, false), Item("", 2, true),
                                                      kShowPlaylist}));
     EXPECT_EQ(cost.counts.at("handles"), 0);
