@@ -111,6 +111,8 @@ bool ReadTrackTag(const char* path, TrackTag* tag);
 // ---- The track an entry names ---------------------------------------------
 
 constexpr size_t kMaxTrackPath = 259;  // longer names count as unopenable
+// A kept caption's key: a tag byte and a name of at most 260 UTF-16 units.
+constexpr size_t kKeptKeyBytes = 1 + 2 * (kMaxTrackPath + 1);
 
 // How the tag readers open an entry's track: by the entry's own bytes in
 // the code page (as the system would take them), or by a UTF-16 name: an
@@ -135,9 +137,33 @@ void NameTrack(const PlaylistFolder& folder, const char* entry, TrackName* name)
 // INVALID_HANDLE_VALUE when it cannot be opened.
 HANDLE OpenTrackFile(const TrackName& name);
 
-// ReadTrackTag over a track opened by OpenTrackFile; closes it.
-bool ReadTrackTagOf(HANDLE file, TrackTag* tag);
-bool ReadTrackTag(const TrackName& name, TrackTag* tag);
+// What a read of a track gives for keeping its caption: the file's stamp,
+// taken from the open file, and whether the read was whole: the file opened,
+// a disk file, its size and time known and every read giving what it asked.
+// What is not whole is not kept.
+struct TrackRead {
+    FileStamp stamp = {};
+    bool whole = false;
+};
+
+// ReadTrackTag over a track opened by OpenTrackFile; closes it. With
+// `read`, the stamp is taken from the open file as well.
+bool ReadTrackTagOf(HANDLE file, TrackTag* tag, TrackRead* read = nullptr);
+bool ReadTrackTag(const TrackName& name, TrackTag* tag, TrackRead* read = nullptr);
+
+// The stamp of the file `name` names, by one attributes query (no open);
+// false when it names no file (missing, a folder, a name that cannot be
+// opened) or the query fails.
+bool QueryTrackStamp(const TrackName& name, FileStamp* stamp);
+
+// The stamp of an open file (its size and last-write time); false when
+// either query fails.
+bool OpenFileStamp(HANDLE file, LONGLONG size, FileStamp* stamp);
+
+// The bytes a kept caption is found by: a tag byte for the kind of name,
+// then the UTF-16 name's units or the code-page path's bytes. 0 when the
+// name opens nothing.
+size_t TrackKey(const TrackName& name, unsigned char (&key)[kKeptKeyBytes]);
 
 
 // True when `path` names an existing file (a folder does not count).

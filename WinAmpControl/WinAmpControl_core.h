@@ -189,3 +189,14 @@ void ClearTrackTag(TrackTag* tag);
 // them into *tag (Genre capped at 126) and returns true; otherwise clears
 // *tag and returns false.
 bool TrackTagFromTrailer(const unsigned char* trailer, TrackTag* tag);
+
+// What tells one state of a track file from another without opening it: its
+// size and its last-write time (100 ns units, as the system gives them).
+struct FileStamp {
+    uint64_t size;
+    uint64_t write_time;
+};
+
+inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.size == b.size && a.write_time == b.write_time;
+}

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "WinAmpControl.h"
 
 HANDLE OpenTrackFile(const TrackName& name) {
@@ -15,32 +17,80 @@ HANDLE OpenTrackFile(const TrackName& name) {
     return CreateFileA(name.ansi, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool ReadTrackTagOf(HANDLE file, TrackTag* tag) {
+bool ReadTrackTagOf(HANDLE file, TrackTag* tag, TrackRead* read) {
     ClearTrackTag(tag);
+    if (read != nullptr) read->whole = false;
     if (file == INVALID_HANDLE_VALUE) return false;
     unsigned char trailer[kTrailerSize];
     DWORD got = 0;
     LARGE_INTEGER size = {};
     LARGE_INTEGER position = {};
     // Only disk files have a trailer; a device or pipe name would block or never end.
-    bool read_ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
-                   size.QuadPart >= static_cast<LONGLONG>(kTrailerSize);
+    const bool sized = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size);
+    bool read_ok = sized && size.QuadPart >= static_cast<LONGLONG>(kTrailerSize);
     if (read_ok) {
         position.QuadPart = size.QuadPart - static_cast<LONGLONG>(kTrailerSize);
         read_ok = SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
                   ReadFile(file, trailer, sizeof(trailer), &got, nullptr) && got == sizeof(trailer);
+    }
+    // A file too short for a trailer is read whole too: it has none.
+    if (read != nullptr && (read_ok || (sized && size.QuadPart < static_cast<LONGLONG>(kTrailerSize)))) {
+        read->whole = OpenFileStamp(file, size.QuadPart, &read->stamp);
     }
     CloseHandle(file);
     if (!read_ok) return false;
     return TrackTagFromTrailer(trailer, tag);
 }
 
-bool ReadTrackTag(const TrackName& name, TrackTag* tag) {
-    return ReadTrackTagOf(OpenTrackFile(name), tag);
+bool ReadTrackTag(const TrackName& name, TrackTag* tag, TrackRead* read) {
+    return ReadTrackTagOf(OpenTrackFile(name), tag, read);
 }
 
 bool ReadTrackTag(const char* path, TrackTag* tag) {
     TrackName name;
     name.ansi = path;
     return ReadTrackTag(name, tag);
+}
+
+namespace {
+
+uint64_t Whole64(DWORD high, DWORD low) {
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+}  // namespace
+
+bool OpenFileStamp(HANDLE file, LONGLONG size, FileStamp* stamp) {
+    FILETIME written = {};
+    if (!GetFileTime(file, nullptr, nullptr, &written)) return false;
+    stamp->size = static_cast<uint64_t>(size);
+    stamp->write_time = Whole64(written.dwHighDateTime, written.dwLowDateTime);
+    return true;
+}
+
+bool QueryTrackStamp(const TrackName& name, FileStamp* stamp) {
+    if (!name.openable) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    const BOOL found = name.wide ? GetFileAttributesExW(name.wide_path, GetFileExInfoStandard, &data)
+                                 : GetFileAttributesExA(name.ansi, GetFileExInfoStandard, &data);
+    if (!found || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    stamp->size = Whole64(data.nFileSizeHigh, data.nFileSizeLow);
+    stamp->write_time = Whole64(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+size_t TrackKey(const TrackName& name, unsigned char (&key)[kKeptKeyBytes]) {
+    if (!name.openable) return 0;
+    if (name.wide) {
+        size_t units = 0;
+        while (name.wide_path[units] != L'\0') ++units;
+        key[0] = 'W';
+        std::memcpy(key + 1, name.wide_path, units * sizeof(wchar_t));
+        return 1 + units * sizeof(wchar_t);
+    }
+    const size_t bytes = name.ansi != nullptr ? std::strlen(name.ansi) : 0;
+    if (bytes == 0 || bytes > kKeptKeyBytes - 1) return 0;
+    key[0] = 'A';
+    std::memcpy(key + 1, name.ansi, bytes);
+    return 1 + bytes;
 }

@@ -97,8 +97,8 @@ size_t TrailerFieldText(const char (&field)[kFieldWidth], char (&text)[kTagField
     return length;
 }
 
-size_t BestTagCaption(const TagTexts& tags, const TrackTag& trailer, const TagText& playlist_title,
-                      const CodePage& code_page, char (&caption)[kBestCaptionLimit + 1]) {
+size_t TrackFileCaption(const TagTexts& tags, const TrackTag& trailer, const CodePage& code_page,
+                        char (&caption)[kBestCaptionLimit + 1]) {
     char artist[kTagFieldLimit + 1];
     char title[kTagFieldLimit + 1];
     size_t artist_length = TagFieldText(tags.artist, code_page, artist);
@@ -107,8 +107,20 @@ size_t BestTagCaption(const TagTexts& tags, const TrackTag& trailer, const TagTe
         artist_length = TrailerFieldText(trailer.Artist, artist);
         title_length = TrailerFieldText(trailer.Title, title);
     }
-    if (artist_length == 0 && title_length == 0) title_length = TagFieldText(playlist_title, code_page, title);
     return JoinCaption(artist, artist_length, title, title_length, caption);
+}
+
+size_t PlaylistTitleCaption(const TagText& playlist_title, const CodePage& code_page,
+                            char (&caption)[kBestCaptionLimit + 1]) {
+    char title[kTagFieldLimit + 1];
+    const size_t title_length = TagFieldText(playlist_title, code_page, title);
+    return JoinCaption("", 0, title, title_length, caption);
+}
+
+size_t BestTagCaption(const TagTexts& tags, const TrackTag& trailer, const TagText& playlist_title,
+                      const CodePage& code_page, char (&caption)[kBestCaptionLimit + 1]) {
+    const size_t length = TrackFileCaption(tags, trailer, code_page, caption);
+    return length > 0 ? length : PlaylistTitleCaption(playlist_title, code_page, caption);
 }
 
 size_t TagCaption(const TrackTag& tag, char (&caption)[kTagCaptionLimit + 1]) {

@@ -14,8 +14,18 @@ enum class PlaylistReading {
     Once,      // found and opened once, read front to back as the items are made
 };
 
+// The settings a playlist menu is built by.
+struct MenuSettings {
+    CaptionSource source;
+    PlaylistReading reading;
+    bool keep_captions;  // what each track file gave its caption kept between menus
+};
+
 // One item per playlist entry, the current one checked, then shown.
-void ShowPlaylistMenu(CaptionSource source, PlaylistReading reading);
+void ShowPlaylistMenu(const MenuSettings& settings);
+
+// Frees what the playlist menus kept of the track files (at the stop).
+void ForgetKeptCaptions();
 
 // "Configuration" > "Edit config...", "Activate playlist", "About...".
 void ShowPluginMenu();

@@ -1,5 +1,6 @@
 #include "../TaskBar/TaskBar.h"
 #include "../bb_sdk/bb_sdk.h"
+#include "../menus/menus.h"
 #include "identity.h"
 #include "plugin.h"
 
@@ -44,6 +45,7 @@ void StopPlugin(HINSTANCE module) {
         PluginWindow = nullptr;
     }
     UnregisterClassA(kClassName, module);
+    ForgetKeptCaptions();
 }
 
 }  // namespace

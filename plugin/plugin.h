@@ -26,6 +26,7 @@ struct Settings {
     int32_t PlayListMod;     // 1 Alt, 2 Ctrl, 4 Shift, 8 Windows key, added up
     int32_t Captions;        // 1: from the best tag a file has; 0: from its trailer as stored
     int32_t ReadPlaylistOnce;  // 1: the playlist file read once per menu; 0: once per entry
+    int32_t KeepCaptions;      // 1: what each track gave its caption kept between menus; 0: read every menu
 };
 
 extern Settings PluginSettings;

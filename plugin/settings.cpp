@@ -36,4 +36,5 @@ void LoadSettings() {
     // Any value but 1 is the default.
     PluginSettings.Captions = ReadSetting("Captions", 0, file) == 1 ? 1 : 0;
     PluginSettings.ReadPlaylistOnce = ReadSetting("ReadPlaylistOnce", 0, file) == 1 ? 1 : 0;
+    PluginSettings.KeepCaptions = ReadSetting("KeepCaptions", 0, file) == 1 ? 1 : 0;
 }

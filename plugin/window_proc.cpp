@@ -30,8 +30,11 @@ void OnCreate(HWND window) {
 }
 
 void ShowPlaylist() {
-    ShowPlaylistMenu(PluginSettings.Captions == 1 ? CaptionSource::BestTag : CaptionSource::Trailer,
-                     PluginSettings.ReadPlaylistOnce == 1 ? PlaylistReading::Once : PlaylistReading::PerEntry);
+    MenuSettings settings;
+    settings.source = PluginSettings.Captions == 1 ? CaptionSource::BestTag : CaptionSource::Trailer;
+    settings.reading = PluginSettings.ReadPlaylistOnce == 1 ? PlaylistReading::Once : PlaylistReading::PerEntry;
+    settings.keep_captions = PluginSettings.KeepCaptions == 1;
+    ShowPlaylistMenu(settings);
 }
 
 void RunCommand(HWND window, const char* command, size_t length) {

@@ -82,7 +82,7 @@ void ReadTags(const TagFile& file, TagTexts* texts, TrackTag* trailer) {
     ClearTagTexts(texts);
     if (trailer != nullptr) ClearTrackTag(trailer);
     Budget budget = {&file, 0, 0};
-    const TagFile limited = {&budget, ReadWithinBudget, file.size};
+    const TagFile limited = {&budget, ReadWithinBudget, file.size, file.shortfall};
     TagWindow window;
     WindowBegin(&window, &limited);
     ReadSources(limited, &window, texts);

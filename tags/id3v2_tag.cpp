@@ -55,7 +55,10 @@ const unsigned char* Fetch(TagBytes* bytes, uint64_t offset, size_t size) {
     if (bytes->whole || size > kLargeWindow) return nullptr;
     if (size > bytes->capacity) {
         if (bytes->large == nullptr) bytes->large = static_cast<unsigned char*>(std::malloc(kLargeWindow));
-        if (bytes->large == nullptr) return nullptr;
+        if (bytes->large == nullptr) {
+            NoteShortfall(*bytes->file);
+            return nullptr;
+        }
         bytes->buffer = bytes->large;
         bytes->capacity = kLargeWindow;
         bytes->length = 0;
@@ -239,7 +242,10 @@ void ReadId3v2TextsAfter(const TagFile& file, const unsigned char* head, size_t 
         if (stored > file.size - kHeaderSize) stored = file.size - kHeaderSize;  // a tag past the file
         if (stored > kTagReadLimit) stored = kTagReadLimit;
         whole_tag = static_cast<unsigned char*>(std::malloc(stored > 0 ? static_cast<size_t>(stored) : 1));
-        if (whole_tag == nullptr) return;
+        if (whole_tag == nullptr) {
+            NoteShortfall(file);
+            return;
+        }
         size_t have = 0;
         if (bytes.length > kHeaderSize) {
             have = bytes.length - kHeaderSize;

@@ -7,6 +7,7 @@
 // Reads what the best caption needs of a track file: the artist and title
 // from its own tags (ReadFileTagTexts) and, when they give neither, its
 // trailer. What cannot be read comes back empty (the trailer cleared). The
-// file is opened once.
+// file is opened once. With `read`, the file's stamp from the open file and
+// whether every read gave what the file holds (TrackRead).
 void ReadTrackTags(const char* path, TagTexts* texts, TrackTag* trailer);
-void ReadTrackTags(const TrackName& name, TagTexts* texts, TrackTag* trailer);
+void ReadTrackTags(const TrackName& name, TagTexts* texts, TrackTag* trailer, TrackRead* read = nullptr);

@@ -15,7 +15,16 @@ struct TagFile {
     void* context;
     size_t (*read)(void* context, uint64_t offset, unsigned char* buffer, size_t size);
     uint64_t size;  // the file's size in bytes
+    // Set by a read that failed or came short within the file, and by a
+    // reader that was refused memory: what was read is not all the file
+    // holds. May be null.
+    bool* shortfall = nullptr;
 };
+
+// Marks `file`'s reading as short of what it holds (TagFile::shortfall).
+inline void NoteShortfall(const TagFile& file) {
+    if (file.shortfall != nullptr) *file.shortfall = true;
+}
 
 // What one file may cost, whatever its tags say, all sources together.
 constexpr uint64_t kTagReadLimit = 1 << 20;  // bytes read

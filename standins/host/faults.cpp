@@ -33,6 +33,8 @@ enum Function {
     kCreateFileW,
     kGetFileAttributesW,
     kGetFileAttributesExA,
+    kGetFileAttributesExW,
+    kGetFileTime,
     kMultiByteToWideChar,
     kReadFile,
     kGetFileAttributesA,
@@ -221,6 +223,22 @@ BOOL WINAPI WrapGetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, 
         return FALSE;
     }
     return Real<decltype(&GetFileAttributesExA)>(kGetFileAttributesExA)(name, level, data);
+}
+
+BOOL WINAPI WrapGetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+    if (Fails(kGetFileAttributesExW)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return Real<decltype(&GetFileAttributesExW)>(kGetFileAttributesExW)(name, level, data);
+}
+
+BOOL WINAPI WrapGetFileTime(HANDLE file, LPFILETIME created, LPFILETIME accessed, LPFILETIME written) {
+    if (Fails(kGetFileTime)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return Real<decltype(&GetFileTime)>(kGetFileTime)(file, created, accessed, written);
 }
 
 int WINAPI WrapMultiByteToWideChar(UINT code_page, DWORD flags, LPCCH text, int size, LPWSTR out, int room) {
@@ -551,6 +569,8 @@ const Import kImports[kFunctionCount] = {
     {"kernel32.dll", "CreateFileW", reinterpret_cast<void*>(WrapCreateFileW)},
     {"kernel32.dll", "GetFileAttributesW", reinterpret_cast<void*>(WrapGetFileAttributesW)},
     {"kernel32.dll", "GetFileAttributesExA", reinterpret_cast<void*>(WrapGetFileAttributesExA)},
+    {"kernel32.dll", "GetFileAttributesExW", reinterpret_cast<void*>(WrapGetFileAttributesExW)},
+    {"kernel32.dll", "GetFileTime", reinterpret_cast<void*>(WrapGetFileTime)},
     {"kernel32.dll", "MultiByteToWideChar", reinterpret_cast<void*>(WrapMultiByteToWideChar)},
     {"kernel32.dll", "ReadFile", reinterpret_cast<void*>(WrapReadFile)},
     {"kernel32.dll", "GetFileAttributesA", reinterpret_cast<void*>(WrapGetFileAttributesA)},
