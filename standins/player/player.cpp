@@ -40,6 +40,7 @@ constexpr char kUsage[] =
     "usage: standin_player [--folder DIR] [--track PATH]... [--playlist FILE]... [--length N]\n"
     "         [--position N] [--status S] [--m3u write|keep|none] [--log FILE]\n"
     "         [--ready-event NAME] [--hang-after K] [--exit-after K] [--fixed-status] [--not-running]\n"
+    "         [--move-after K --move-to N]\n"
     "         [--generation 1.0|2.90|5.11] [--settings-folder DIR] [--playlist-folder DIR]\n"
     "         [--settings-folder-text TEXT] [--playlist-folder-text TEXT]\n"
     "         [--settings-folder-at PLACE] [--playlist-folder-at PLACE]\n"
@@ -108,6 +109,10 @@ uint32_t g_hangAfter = 0;
 bool g_exitGiven = false;
 uint32_t g_exitAfter = 0;
 uint32_t g_sentAnswered = 0;
+bool g_moveGiven = false;
+uint32_t g_moveAfter = 0;  // position answers before the player moves on
+uint32_t g_moveTo = 0;
+uint32_t g_positionAnswers = 0;
 HWND g_window = nullptr;
 HFONT g_normalFont = nullptr;
 HFONT g_boldFont = nullptr;
@@ -350,8 +355,12 @@ LRESULT AnswerQuery(WPARAM wparam, LPARAM lparam) {
         return 0;
     case kIpcGetLength:
         return ReportedLength();
-    case kIpcGetPosition:
-        return g_position;
+    case kIpcGetPosition: {
+        // --move-after: the player moves on once it has answered that many times.
+        const uint32_t position = g_position;
+        if (g_moveGiven && ++g_positionAnswers == g_moveAfter) g_position = g_moveTo;
+        return position;
+    }
     case kIpcGetSettingsFolder:
         return g_generation != Generation::Oldest ? static_cast<LRESULT>(g_settingsAnswer.address) : 0;
     case kIpcGetPlaylistFolder:
@@ -783,6 +792,11 @@ int main(int argc, char** argv) {
         } else if (option == "--hang-after") {
             g_hangGiven = true;
             number = &g_hangAfter;
+        } else if (option == "--move-after") {
+            g_moveGiven = true;
+            number = &g_moveAfter;
+        } else if (option == "--move-to") {
+            number = &g_moveTo;
         } else if (option == "--exit-after") {
             g_exitGiven = true;
             number = &g_exitAfter;

@@ -180,8 +180,15 @@ struct Held {
 // playlist is read once per menu).
 std::vector<std::string> MessagesForAMissingFile() {
     return bench::ReadOnceRun()
-               ? Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kWrite, kPosition, kPosition})
+               ? Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kPosition, kWrite})
                : Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kWrite, kPosition});
+}
+
+// A menu of `items` entries whose file is there: the questions before the
+// items, then the position, once per item or, read once, once before them.
+std::vector<std::string> MenuMessages(size_t items) {
+    return Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength},
+                    bench::ReadOnceRun() ? (items > 0 ? 1 : 0) : items, {kPosition});
 }
 
 // One row: what is set up, the command, and what must come of it.
@@ -359,7 +366,7 @@ const BadInput kRows[] = {
          s.options.tracks = {lib.Tagged("one.mp3", "One"), lib.Tagged("two.mp3", "Two")};
          s.calls = PlaylistMenu({"One", "Two"});
          s.check_messages = true;
-         s.messages = Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kPosition});
+         s.messages = MenuMessages(2);
          return s;
      }},
     {"PlaylistPathOf260Characters",
@@ -403,7 +410,7 @@ const BadInput kRows[] = {
          s.held = std::make_shared<Held>(writer);
          // The file exists, so it is not asked for again.
          s.check_messages = true;
-         s.messages = Messages({kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength}, 2, {kPosition});
+         s.messages = MenuMessages(2);
          std::shared_ptr<Held> held = s.held;
          s.then = [held](Shell& shell) {
              held->Close();
@@ -543,9 +550,15 @@ const BadInput kRows[] = {
                              lib.Tagged("three.mp3", "Three"), lib.Tagged("four.mp3", "Four")};
          s.options.position = 2;
          s.options.extra = "--exit-after 6";
-         s.calls = PlaylistMenu({"One", "Two", "Three", "Four"}, 0);
          s.check_messages = true;
-         s.messages = {kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kPosition, kPosition};
+         if (bench::ReadOnceRun()) {
+             // The one position query comes before the player goes: entry 3 is checked.
+             s.calls = PlaylistMenu({"One", "Two", "Three", "Four"}, 3);
+             s.messages = MenuMessages(4);
+         } else {
+             s.calls = PlaylistMenu({"One", "Two", "Three", "Four"}, 0);
+             s.messages = {kRunning, kWrite, kPlaylistFolder, kSettingsFolder, kLength, kPosition, kPosition};
+         }
          return s;
      }},
 };

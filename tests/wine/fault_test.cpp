@@ -35,6 +35,7 @@ const char* const kFailable[] = {
     "SendMessageTimeoutA", "PostMessageA",  "FindWindowA",        "MessageBoxA",     "Shell_NotifyIconA",
     "GetWindowThreadProcessId", "OpenProcess", "ReadProcessMemory",
     "CreateFileW",      "GetFileAttributesW", "GetFileAttributesExA", "MultiByteToWideChar",
+    "GetFileAttributesExW", "GetFileTime",
     "malloc",           "calloc",           "realloc"};
 
 using bench::Counts;
@@ -356,12 +357,14 @@ void CheckStartStop(Bench&, const std::vector<std::string>& log, bool faulted, c
 
 // ---- Playlist menu -----------------------------------------------------------
 
+// With kept captions, a first menu and a second one from what it kept,
+// both under the fault.
 void RunPlaylistMenu(Bench& b) {
     b.shell.Command("broadcast @bbtrackpickactivate");
+    if (bench::KeepCaptionsRun()) b.shell.Command("broadcast @bbtrackpickactivate");
 }
 
-void CheckPlaylistMenu(Bench& b, const std::vector<std::string>& log, bool faulted, const std::string&) {
-    std::vector<std::string> calls = bench::MenuCalls(log);
+void CheckOneMenu(Bench& b, const std::vector<std::string>& calls, bool faulted) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.front(), "MakeNamedMenu\tWinAmp's playlist\tExample_IDMain\t1\tM1");
     EXPECT_EQ(calls.back(), "ShowMenu\tM1") << "the menu is still shown";
@@ -388,6 +391,20 @@ void CheckPlaylistMenu(Bench& b, const std::vector<std::string>& log, bool fault
             EXPECT_EQ(f[2], b.captions[i]);
             EXPECT_EQ(f[4], i == 1 ? "1" : "0") << "entry 2 is the player's";
         }
+    }
+}
+
+void CheckPlaylistMenu(Bench& b, const std::vector<std::string>& log, bool faulted, const std::string&) {
+    std::vector<std::string> calls = bench::MenuCalls(log);
+    std::vector<std::vector<std::string>> menus;
+    for (const std::string& call : calls) {
+        if (StartsWith(call, "MakeNamedMenu\t") || menus.empty()) menus.emplace_back();
+        menus.back().push_back(call);
+    }
+    ASSERT_EQ(menus.size(), bench::KeepCaptionsRun() ? 2u : 1u);
+    for (size_t m = 0; m < menus.size(); ++m) {
+        SCOPED_TRACE(m == 0 ? "the first menu" : "the second menu");
+        CheckOneMenu(b, menus[m], faulted);
     }
 }
 
@@ -510,7 +527,16 @@ protected:
         b.shell.Command("fail none");
         *crashed = !b.shell.process.Running();
         if (*crashed) return Counts();
+        // What the menus kept lives until the stop: the plug-in is stopped
+        // before its blocks are counted, and started again for the next run.
+        const bool restart = bench::KeepCaptionsRun() && s.begun;
         Counts counts = b.ReadCounts();
+        if (restart) {
+            b.shell.Command("end");
+            Counts after = b.ReadCounts();
+            for (const char* held : {"handles", "keys", "blocks", "exceptions", "window"}) counts[held] = after[held];
+            b.Begin();
+        }
         std::vector<std::string> log = b.shell.LogSince("run");
         SCOPED_TRACE(std::string(s.name) + (fault.empty() ? std::string(", no fault") : ", fail " + fault));
         EXPECT_EQ(counts["handles"], 0) << "file handles left open";
@@ -518,7 +544,7 @@ protected:
         EXPECT_EQ(counts["blocks"], 0) << "heap blocks left allocated";
         EXPECT_EQ(counts["exceptions"], 0) << "last: code " << std::hex << counts["exception_code"] << " at +"
                                            << counts["exception_offset"];
-        EXPECT_EQ(counts["window"], 0 + (s.begun ? 1 : 0));
+        EXPECT_EQ(counts["window"], 0 + (s.begun && !restart ? 1 : 0));
         s.check(b, log, !fault.empty(), fault);
         return counts;
     }

@@ -237,8 +237,15 @@ bool ReadOnceRun() {
     return value != nullptr && std::string(value) == "1";
 }
 
-std::string WithReadOnce(const char* ini) {
-    const std::string line = "ReadPlaylistOnce=1\r\n";
+bool KeepCaptionsRun() {
+    const char* value = std::getenv("TRACKPICK_KEEP_CAPTIONS");
+    return value != nullptr && std::string(value) == "1";
+}
+
+namespace {
+
+// `ini` (none: no file) with `line` in its [General] section.
+std::string WithSetting(const char* ini, const std::string& line) {
     if (ini == nullptr) return "[General]\r\n" + line;
     std::string text = ini;
     std::string lower = text;  // section names are matched in any case
@@ -249,16 +256,32 @@ std::string WithReadOnce(const char* ini) {
     return text.insert(end + 1, line);
 }
 
+}  // namespace
+
+std::string WithReadOnce(const char* ini) {
+    return WithSetting(ini, "ReadPlaylistOnce=1\r\n");
+}
+
+std::string WithRunSettings(const char* ini) {
+    std::string text = ini != nullptr ? ini : "";
+    bool any = ini != nullptr;
+    if (ReadOnceRun()) {
+        text = WithSetting(any ? text.c_str() : nullptr, "ReadPlaylistOnce=1\r\n");
+        any = true;
+    }
+    if (KeepCaptionsRun()) {
+        text = WithSetting(any ? text.c_str() : nullptr, "KeepCaptions=1\r\n");
+        any = true;
+    }
+    return text;
+}
+
 std::string MakePluginFolder(const TempDir& dir, const char* ini, const std::string& name,
                              const std::string& dll_name) {
     std::string folder = dir.path + name + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     CopyFileA(PluginDll().c_str(), (folder + dll_name).c_str(), FALSE);
-    if (ReadOnceRun()) {
-        WriteBytes(folder + "bbtpick.ini", WithReadOnce(ini));
-    } else if (ini != nullptr) {
-        WriteBytes(folder + "bbtpick.ini", ini);
-    }
+    if (ini != nullptr || ReadOnceRun() || KeepCaptionsRun()) WriteBytes(folder + "bbtpick.ini", WithRunSettings(ini));
     return folder + dll_name;
 }
 
@@ -485,8 +508,15 @@ std::vector<std::string> PlaylistCaptions(const TempDir& dir, const std::string&
     }
     shell.Mark("captions");
     shell.Command("broadcast @bbtrackpickactivate");
+    const std::vector<std::string> first = MenuCalls(shell.LogSince("captions"));
+    if (KeepCaptionsRun()) {
+        // The second menu, from what the first kept, is the first one again.
+        shell.Mark("again");
+        shell.Command("broadcast @bbtrackpickactivate");
+        EXPECT_EQ(MenuCalls(shell.LogSince("again")), first) << "the second menu, from the kept captions";
+    }
     std::vector<std::string> captions;
-    for (const std::string& call : MenuCalls(shell.LogSince("captions"))) {
+    for (const std::string& call : first) {
         std::vector<std::string> fields = SplitTabs(call);
         if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
     }

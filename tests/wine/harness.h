@@ -75,6 +75,14 @@ bool ReadOnceRun();
 // `ini` (none: no file) with that line.
 std::string WithReadOnce(const char* ini);
 
+// True in a run with TRACKPICK_KEEP_CAPTIONS=1: every plug-in folder's
+// bbtpick.ini then keeps captions between menus (KeepCaptions=1), and the
+// caption tables open each menu twice, the second from what was kept.
+bool KeepCaptionsRun();
+// `ini` with the lines of this run's settings (ReadPlaylistOnce,
+// KeepCaptions); `ini` itself when the run sets none.
+std::string WithRunSettings(const char* ini);
+
 // A plug-in folder: a copy of the DLL named `dll_name` and, when given, a
 // bbtpick.ini; gives the DLL's path.
 std::string MakePluginFolder(const TempDir& dir, const char* ini = nullptr,

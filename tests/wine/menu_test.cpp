@@ -152,7 +152,8 @@ TEST(PlaylistMenu, CaptionsComeFromTagsOrPathsWithTheCurrentEntryChecked) {
     // no folder), length, then one position query per item.
     std::vector<std::string> messages = {"send WM_USER 0 0", "send WM_USER 0 120", "send WM_USER 0 337",
                                          "send WM_USER 0 335", "send WM_USER 0 124"};
-    messages.insert(messages.end(), entries.size() + 2, "send WM_USER 0 125");
+    // Read once, the position is asked once, before the first item.
+    messages.insert(messages.end(), bench::ReadOnceRun() ? 1 : entries.size() + 2, "send WM_USER 0 125");
     EXPECT_EQ(player.Messages(), messages);
 }
 
@@ -583,9 +584,14 @@ TEST(PlaylistReadOnce, OneOpenOneReadOfEachByteAndOneLookUpPerMenu) {
     std::vector<std::string> expected = {kPlaylistMenu};
     for (int n = 1; n <= 4; ++n) expected.push_back(Item("T" + std::to_string(n), n, n == 2));
     expected.push_back(kShowPlaylist);
+    // Read once, the position is asked once, before the first item; per entry, once per item.
+    std::vector<std::string> per_item = once.messages;
+    ASSERT_FALSE(per_item.empty());
+    EXPECT_EQ(per_item.back(), "send WM_USER 0 125");
+    per_item.insert(per_item.end(), 3, "send WM_USER 0 125");
     for (const MenuCost* cost : {&once, &per_entry, &no_line, &two}) {
         EXPECT_EQ(cost->items, expected);
-        EXPECT_EQ(cost->messages, once.messages);
+        EXPECT_EQ(cost->messages, cost == &once ? once.messages : per_item);
         EXPECT_EQ(cost->counts.at("handles"), 0);
         EXPECT_EQ(cost->counts.at("blocks"), 0);
     }

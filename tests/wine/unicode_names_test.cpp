@@ -190,7 +190,8 @@ MenuRun Captions(const Library& lib, const std::vector<std::string>& lines, cons
 void ExpectNothingLeftOpen(const bench::Counts& counts) {
     EXPECT_EQ(counts.at("handles"), 0) << "handles left open";
     EXPECT_EQ(counts.at("keys"), 0);
-    EXPECT_EQ(counts.at("blocks"), 0);
+    // What the menu kept of the tracks lives until the stop (the kept tests count it).
+    if (!bench::KeepCaptionsRun()) EXPECT_EQ(counts.at("blocks"), 0);
     EXPECT_EQ(counts.at("exceptions"), 0);
 }
 
