@@ -4,8 +4,11 @@
 # one in the 32-bit prefix and the 64-bit one in the 64-bit prefix (with the
 # 32-bit player), and their per-item times side by side; then each DLL's
 # per-item times with Captions=1 and Captions=0 over ID3v2-tagged tracks;
-# last, each DLL with the playlist read per entry and read once against
-# the floor (READ_ONCE_SIZES, 1,000, 5,000 and 40,000 entries).
+# then each DLL with the playlist read per entry and read once against
+# the floor (READ_ONCE_SIZES, 1,000, 5,000 and 40,000 entries); last, each
+# DLL's first and second menus with the captions kept and not, against the
+# floors of a menu that reads every track and of one that reads none
+# (KEPT_SIZES, the same sizes).
 #   scripts/bench.sh [native build directory]   (default build/bench)
 set -u
 cd "$(dirname "$0")/.."
@@ -44,6 +47,15 @@ for arch in x86 x64; do
     [ $arch = x64 ] && windows_build=build/win64
     echo "== the playlist read once per menu against the floor ($arch DLL)"
     TRACKPICK_ARCH=$arch scripts/bench-wine.sh "$windows_build" --read-once --sizes "${READ_ONCE_SIZES:-1000,5000,40000}" ||
+        status=1
+done
+
+# Kept captions: the first menu and the second, against their floors.
+for arch in x86 x64; do
+    windows_build=build/win
+    [ $arch = x64 ] && windows_build=build/win64
+    echo "== the captions kept between menus against their floors ($arch DLL)"
+    TRACKPICK_ARCH=$arch scripts/bench-wine.sh "$windows_build" --kept --sizes "${KEPT_SIZES:-1000,5000,40000}" ||
         status=1
 done
 exit $status

@@ -5,7 +5,11 @@
 // opens the track, reads its last 128 bytes, closes it and asks the player
 // for its position (one sent message per item, as the menu's check mark
 // needs). It builds no caption and makes no menu.
-//   menu_floor PLAYLIST_FILE OUT_FILE
+//   menu_floor PLAYLIST_FILE OUT_FILE [each|once|kept]
+// each (the default): as above. once: the position asked once, before the
+// first entry. kept: the position asked once, and for each entry one
+// attributes query (size and last-write time) in place of the open and the
+// read, as a menu whose tracks are all unchanged since the last one needs.
 // Writes "floor<TAB>items<TAB>microseconds" (the work after the start-up)
 // into OUT_FILE.
 #include <windows.h>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -65,9 +70,16 @@ void ReadTrailer(const char* path) {
 
 }  // namespace
 
+// Size and last-write time, the check of a kept caption.
+void QueryStamp(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    GetFileAttributesExA(path, GetFileExInfoStandard, &data);
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: menu_floor PLAYLIST_FILE OUT_FILE\n");
+    const std::string mode = argc == 4 ? argv[3] : "each";
+    if ((argc != 3 && argc != 4) || (mode != "each" && mode != "once" && mode != "kept")) {
+        std::fprintf(stderr, "usage: menu_floor PLAYLIST_FILE OUT_FILE [each|once|kept]\n");
         return 2;
     }
     HWND player = FindWindowA("Winamp v1.x", nullptr);
@@ -84,6 +96,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     long items = 0;
+    if (mode != "each") Ask(player, kGetPosition);
     for (char* line = data; line < data + size;) {
         char* end = static_cast<char*>(std::memchr(line, '\n', static_cast<size_t>(data + size - line)));
         if (end == nullptr) end = data + size;
@@ -91,8 +104,12 @@ int main(int argc, char** argv) {
         if (last > line && last[-1] == '\r') --last;
         *last = '\0';
         if (*line != '\0' && *line != '#') {
-            ReadTrailer(line);
-            Ask(player, kGetPosition);
+            if (mode == "kept") {
+                QueryStamp(line);
+            } else {
+                ReadTrailer(line);
+            }
+            if (mode == "each") Ask(player, kGetPosition);
             ++items;
         }
         line = end + 1;

@@ -39,6 +39,11 @@
 // time and its ratio to the floor's, and how far each grows from the
 // smallest playlist to the largest.
 //   playlist_menu_bench --read-once [--sizes 1000,5000,40000] [--builds 2]
+// With --kept, the playlist read once with KeepCaptions missing and on, each
+// caption mode: the first menu and the second, against the floor that opens
+// every track (position asked once) and the floor of a second menu (one
+// attributes query per track), in turns, round by round.
+//   playlist_menu_bench --kept [--sizes 1000,5000,40000] [--builds 2]
 // Prints figures only; nothing here judges them.
 #include <windows.h>
 
@@ -66,6 +71,7 @@ struct Options {
     std::string settings;            // --settings KEY=VALUE,...: both DLLs' bbtpick.ini, --ab
     bool unicode = false;            // --build unicode
     bool read_once = false;          // --read-once
+    bool kept = false;               // --kept
     bool builds_given = false;
 };
 
@@ -86,10 +92,11 @@ Options ParseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--read-once") options.read_once = true;
+        if (std::string(argv[i]) == "--kept") options.kept = true;
     }
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
-        if (name == "--read-once") {
+        if (name == "--read-once" || name == "--kept") {
             --i;
             continue;
         }
@@ -475,14 +482,14 @@ int RunAb(const Options& options) {
 
 // The floor's time for one menu of the running player's playlist, in
 // seconds; negative when it did not run.
-double TimeFloor(const bench::TempDir& dir, const std::string& playlist) {
+double TimeFloor(const bench::TempDir& dir, const std::string& playlist, const char* mode = "each") {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string floor = self;
     floor = floor.substr(0, floor.rfind('\\') + 1) + "menu_floor.exe";
     const std::string out = dir.path + "floor.txt";
     DeleteFileA(out.c_str());
-    if (bench::RunToEnd("\"" + floor + "\" \"" + playlist + "\" \"" + out + "\"", 600000) != 0) return -1;
+    if (bench::RunToEnd("\"" + floor + "\" \"" + playlist + "\" \"" + out + "\" " + mode, 600000) != 0) return -1;
     std::vector<std::string> fields = bench::SplitTabs(bench::ReadBytes(out));
     return fields.size() == 3 ? std::atof(fields[2].c_str()) * 1e-6 : -1;
 }
@@ -597,6 +604,145 @@ int RunReadOnce(Options options) {
     return 0;
 }
 
+// Kept captions (--kept): with the playlist read once, each caption mode
+// with KeepCaptions missing (every menu as the first) and with it on, its
+// first menu (the plug-in stopped and started before it, so nothing is
+// kept) and its second, against the floor in two modes: once (each track
+// opened, the position asked once) for menus that read every track, and
+// kept (one attributes query per track) for second menus.
+int RunKept(Options options) {
+    if (!options.sizes_given) options.sizes = {1000, 5000, 40000};
+    if (!options.builds_given) options.builds = 2;
+    const std::vector<int>& sizes = options.sizes;
+    struct Configuration {
+        const char* name;
+        const char* ini;
+        bool keep;
+    };
+    const Configuration configurations[] = {
+        {"Captions=0", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=0\r\n", false},
+        {"Captions=0 kept", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=0\r\nKeepCaptions=1\r\n", true},
+        {"Captions=1", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=1\r\n", false},
+        {"Captions=1 kept", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=1\r\nKeepCaptions=1\r\n", true},
+    };
+    constexpr size_t kConfigurations = sizeof(configurations) / sizeof(configurations[0]);
+    bench::TempDir dir("kept");
+    const std::string player_folder = dir.path + "player\\";
+    const std::string music = dir.path + "music\\";
+    CreateDirectoryA(player_folder.c_str(), nullptr);
+    CreateDirectoryA(music.c_str(), nullptr);
+    // Distinct files: no name twice, so that nothing kept serves a first menu.
+    const std::vector<std::string> tracks = MakeTracks(music, sizes.back());
+    if (!bench::InstallPlayer(player_folder)) {
+        std::fprintf(stderr, "cannot write the player's uninstall entry\n");
+        return 1;
+    }
+    bench::Shell shells[kConfigurations];
+    for (size_t c = 0; c < kConfigurations; ++c) {
+        const std::string dll = bench::MakePluginFolder(dir, configurations[c].ini, "plugins-" + std::to_string(c));
+        if (!shells[c].Start(dir, dll)) {
+            std::fprintf(stderr, "cannot start the shell for %s\n", configurations[c].name);
+            bench::UninstallPlayer();
+            return 1;
+        }
+    }
+    const std::vector<std::string> lists = WriteLists(dir, "", sizes, tracks);
+    // Per item, seconds: [configuration][size][first, second], one value per counted round.
+    using Samples = std::vector<double>;
+    std::vector<std::vector<Samples>> first(kConfigurations, std::vector<Samples>(sizes.size()));
+    std::vector<std::vector<Samples>> second(kConfigurations, std::vector<Samples>(sizes.size()));
+    std::vector<Samples> floor_once(sizes.size()), floor_kept(sizes.size());
+    auto build = [&](size_t c, int size, double* seconds) {
+        bench::Shell& shell = shells[c];
+        shell.Mark("build");
+        const double start = Seconds();
+        RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
+        *seconds = Seconds() - start;
+        int items = 0;
+        for (const std::string& line : shell.LogSince("build")) items += line.compare(0, 13, "MakeMenuItem\t") == 0;
+        if (items == size) return true;
+        std::fprintf(stderr, "a build of %d entries (%s) gave %d items\n", size, configurations[c].name, items);
+        return false;
+    };
+    int status = 0;
+    for (int round = 0; round <= options.builds && status == 0; ++round) {
+        for (size_t k = 0; k < sizes.size() && status == 0; ++k) {
+            bench::Player player;
+            bench::PlayerOptions player_options;
+            player_options.extra = "--playlist \"" + lists[k] + "\"";
+            if (!player.Start(dir, player_folder, player_options)) {
+                std::fprintf(stderr, "cannot start the player\n");
+                status = 1;
+                break;
+            }
+            const double once = TimeFloor(dir, player_folder + "winamp.m3u", "once");
+            const double kept = TimeFloor(dir, player_folder + "winamp.m3u", "kept");
+            if (once < 0 || kept < 0) {
+                std::fprintf(stderr, "the floor did not run\n");
+                status = 1;
+                break;
+            }
+            if (round > 0) {
+                floor_once[k].push_back(once / sizes[k]);
+                floor_kept[k].push_back(kept / sizes[k]);
+            }
+            for (size_t c = 0; c < kConfigurations && status == 0; ++c) {
+                // A stop and a start: nothing kept before the first menu.
+                shells[c].Command("end");
+                shells[c].Command("begin");
+                double one = 0, two = 0;
+                if (!build(c, sizes[k], &one) || !build(c, sizes[k], &two)) {
+                    status = 1;
+                    break;
+                }
+                if (round > 0) {
+                    first[c][k].push_back(one / sizes[k]);
+                    second[c][k].push_back(two / sizes[k]);
+                }
+            }
+            player.Stop();
+        }
+    }
+    for (bench::Shell& shell : shells) shell.Quit();
+    bench::UninstallPlayer();
+    if (status != 0) return status;
+    std::printf("Kept captions, the playlist read once, distinct track files; %d rounds, median per item;\n"
+                "(Nx): per item / the floor's: the first menus against the floor that opens every track\n"
+                "(position asked once), the second against the floor of one attributes query per track\n",
+                options.builds);
+    std::printf("%8s %11s %11s", "entries", "floor once", "floor kept");
+    for (const Configuration& c : configurations) {
+        std::printf(" %20s", (std::string(c.name) + " 1st").c_str());
+        std::printf(" %20s", (std::string(c.name) + " 2nd").c_str());
+    }
+    std::printf("\n");
+    auto cell = [](double item, double floor) {
+        char text[48];
+        std::snprintf(text, sizeof(text), "%.1f us (%.2fx)", item * 1e6, item / floor);
+        return std::string(text);
+    };
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const double once = Median(floor_once[k]);
+        const double kept = Median(floor_kept[k]);
+        std::printf("%8d %11.1f %11.1f", sizes[k], once * 1e6, kept * 1e6);
+        for (size_t c = 0; c < kConfigurations; ++c) {
+            std::printf(" %20s", cell(Median(first[c][k]), once).c_str());
+            std::printf(" %20s", cell(Median(second[c][k]), configurations[c].keep ? kept : once).c_str());
+        }
+        std::printf("\n");
+    }
+    if (sizes.size() > 1) {
+        std::printf("%8s %11.2f %11.2f", "growth", Median(floor_once.back()) / Median(floor_once.front()),
+                    Median(floor_kept.back()) / Median(floor_kept.front()));
+        for (size_t c = 0; c < kConfigurations; ++c) {
+            std::printf(" %20.2f", Median(first[c].back()) / Median(first[c].front()));
+            std::printf(" %20.2f", Median(second[c].back()) / Median(second[c].front()));
+        }
+        std::printf("\n(growth: per item at %d entries / per item at %d)\n", sizes.back(), sizes.front());
+    }
+    return 0;
+}
+
 bool AllWhole(const std::vector<Build>& builds) {
     bool whole = !builds.empty();
     for (const Build& b : builds) {
@@ -613,6 +759,7 @@ bool AllWhole(const std::vector<Build>& builds) {
 int main(int argc, char** argv) {
     Options options = ParseOptions(argc, argv);
     if (options.read_once) return RunReadOnce(options);
+    if (options.kept) return RunKept(options);
     if (!options.dll_a.empty()) {
         if (!options.sizes_given) options.sizes = {1000, 5000};
         if (options.sizes.empty()) return 2;
