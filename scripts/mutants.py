@@ -59,14 +59,14 @@ def listed_sources(path, pattern):
 # the DLL (cmake/windows.cmake's list).
 CORE = listed_sources("CMakeLists.txt", r"set\(TRACKPICK_CORE_SOURCES\s+([^)]*)\)")
 WIN32 = listed_sources("cmake/windows.cmake", r"add_library\(bbtrackpick SHARED\s+([^)]*)\)")
-NATIVE_TARGETS = ["trackpick_unit_tests", "playlist_scan_memory_test"]
+NATIVE_TARGETS = ["trackpick_unit_tests", "playlist_scan_memory_test", "kept_captions_test"]
 NATIVE_TESTS = [os.path.join("tests", "unit", target) for target in NATIVE_TARGETS]
 
 # The Wine tests that judge a file of the Win32 layer. The menu's path (the
 # playlist, the tracks' names and tags, the captions) is what the menu tests
 # cover; any other file is judged by all of them. Never used: the checks of
 # the stand-ins themselves and of dist/, which no mutant of the tree changes.
-MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|unicode_names|real_tags)_test|^bad_input_test_playlist|" \
+MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|unicode_names|real_tags|kept_captions)_test|^bad_input_test_playlist|" \
              r"^fault_test_(menus|unicode|best_tags)|^leak_test_menus|^spine_test_commands|^demo_test"
 MENU_FILES = {"WinAmpControl/playlist_file.cpp", "WinAmpControl/track_name.cpp", "WinAmpControl/track_tag_file.cpp",
               "WinAmpControl/player_folder.cpp", "tags/tag_file.cpp", "menus/playlist_menu.cpp"}

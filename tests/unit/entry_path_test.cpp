@@ -51,6 +51,7 @@ TEST(EntryPath, EachFormIsLeftOrJoined) {
         {"dot", music, u".\\x.mp3", u"C:\\Users\\me\\Music\\x.mp3"},
         {"dot dot", music, u"..\\Other\\x.mp3", u"C:\\Users\\me\\Other\\x.mp3"},
         {"dot dot in the middle", music, u"a\\..\\b\\.\\x.mp3", u"C:\\Users\\me\\Music\\b\\x.mp3"},
+        {"dot dot takes away a name, not a dot", music, u"sub\\.\\..\\r1.mp3", u"C:\\Users\\me\\Music\\r1.mp3"},
         {"dot dot past the root", music, u"..\\..\\..\\..\\..\\x.mp3", u"C:\\x.mp3"},
         {"doubled separators", music, u"a\\\\b//x.mp3", u"C:\\Users\\me\\Music\\a\\b\\x.mp3"},
         {"a folder without its trailing backslash", u"C:\\Music", u"x.mp3", u"C:\\Music\\x.mp3"},
@@ -90,6 +91,7 @@ TEST(EntryPath, TheJoinedPathFitsItsRoomOrIsTooLong) {
     };
     const std::u16string fits(259 - 9, u'x');  // "C:\lists\" then the name
     const std::u16string a254(254, u'a'), l256(256, u'L');
+    const std::u16string live249 = std::u16string(249, u'p') + u"Live";  // "C:\M\" + it + "." is 259 units
     const std::vector<Case> cases = {
         {"259 units", u"C:\\lists\\", fits, u"C:\\lists\\" + fits},
         {"260 units", u"C:\\lists\\", fits + u"y", u"(too long)"},
@@ -103,6 +105,11 @@ TEST(EntryPath, TheJoinedPathFitsItsRoomOrIsTooLong) {
         {"a blank ending a folder's name stays", u"C:\\M", u"Live \\x.mp3", u"C:\\M\\Live \\x.mp3"},
         {"the last name's blanks", u"C:\\M", u"x.mp3  ", u"C:\\M\\x.mp3"},
         {"a trailing separator: one dot", u"C:\\M", u"Live..\\", u"C:\\M\\Live."},
+        // At the limit, so that a name the system would not make (one dot
+        // fewer, or a blank passed on) shows.
+        {"a blank last name at the limit is dropped", u"C:\\M", live249 + u"..\\ ", u"C:\\M\\" + live249 + u"."},
+        {"a trailing slash at the limit is a separator", u"C:\\M", live249 + u"../", u"C:\\M\\" + live249 + u"."},
+        {"one unit over the limit", u"C:\\M", live249 + u"x..\\ ", u"(too long)"},
         {"the last name kept after dot dot loses its dots", u"C:\\M", u"x.mp3..\\y\\..", u"C:\\M\\x.mp3"},
         {"three dots are a name", u"C:\\M", u"...\\x.mp3", u"C:\\M\\..\\x.mp3"},
         {"a last name of dots keeps nothing", u"C:\\M", u"a\\...", u"C:\\M\\a"},

@@ -486,8 +486,10 @@ TEST(Utf8PathCaption, AnUnusableEncodingIsAQuestionMark) {
     EXPECT_EQ(std::string(out), "??");
     TagText field = Points(U"ab");
     char text[kTagFieldLimit + 1];
-    EXPECT_EQ(TagFieldText(field, nothing, text), 2u);
-    EXPECT_EQ(std::string(text), "??");
+    for (const CodePage* code_page : {&nothing, &too_many}) {
+        EXPECT_EQ(TagFieldText(field, *code_page, text), 2u);
+        EXPECT_EQ(std::string(text), "??");
+    }
     // Four bytes is as many as a character may take.
     const CodePage four = {[](uint32_t, char (&bytes)[4]) -> size_t {
                                std::memcpy(bytes, "wxyz", 4);

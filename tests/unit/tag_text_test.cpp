@@ -116,6 +116,7 @@ TEST(TagText, Utf16SurrogatesAndByteOrderMarks) {
         {"the last low surrogate alone", u"x\xDFFFy", false, {'x', R, 'y'}},
         {"a high surrogate before a letter", u"x\xD800y", false, {'x', R, 'y'}},
         {"the last high surrogate at the end", u"x\xDBFF", false, {'x', R}},
+        {"a high surrogate before the zero that ends the text", std::u16string(u"x\xD800\0y", 4), false, {'x', R}},
         {"a high surrogate after a high one", u"x\xDBFF\xD800\xDC00", false, {'x', R, 0x10000}},
         {"the last high surrogate after a high one", u"x\xD800\xDBFF\xDC00", false, {'x', R, 0x10FC00}},
         {"a high surrogate before U+E000", u"x\xD800\xE000", false, {'x', R, 0xE000}},
