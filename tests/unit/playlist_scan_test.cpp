@@ -323,6 +323,8 @@ TEST(PlaylistPass, EachEntryIsWhatAScanFromTheTopFinds) {
         files.push_back({mark + text, false});
     }
     files.push_back({mark + mark + "a\nb\n", true});
+    files.push_back({mark + "a.mp3\n" + mark + "b.mp3\n", true});  // a second file after the first: no mark
+    files.push_back({"a.mp3\n#EXTINF:9,Tail\n", false});           // a title line after the last entry
     files.push_back({"#EXTM3U\r\n#EXTINF:1,One\r\na.mp3\r\n#EXTINF:2,Old\n#EXTINF:3,Two\nb.mp3\nc.mp3\n"
                      "  #EXTINF:4,Four\r\n\r\n#x\nd.mp3",
                      false});

@@ -351,6 +351,30 @@ const BadInput kRows[] = {
          std::string b = lib.Tagged("b.mp3", "B");
          return FileRow(lib, a + "\r" + b + "\r", {a + b, ""});
      }},
+    {"PlaylistTitleLineAfterTheLastEntry",
+     [](const Library& lib) {
+         // The player counts one entry more than the file holds; the title
+         // line after the last entry titles nothing.
+         Scenario s = FileRow(lib, "#EXTM3U\r\n#EXTINF:1,One\r\n" + lib.music + "gone.mp3\r\n#EXTINF:9,Tail\r\n",
+                              {"One", ""});
+         s.ini = "[General]\r\nCaptions=1\r\n";
+         return s;
+     }},
+    {"PlaylistWinampM3u8WithASecondByteOrderMark",
+     [](const Library& lib) {
+         // Two files one after the other: only the first bytes of the file are
+         // a mark; the second is part of entry 2's name, which names no file.
+         const std::string mark = "\xEF\xBB\xBF";
+         const std::string a = lib.Tagged("a.mp3", "A");
+         const std::string b = lib.Tagged("b.mp3", "B");
+         bench::WriteBytes(lib.player_folder + "winamp.m3u8", mark + a + "\n" + mark + b + "\n");
+         Scenario s;
+         s.options.extra = "--m3u none --length 2";
+         // U+FEFF is no character of the code page: "?".
+         s.calls = PlaylistMenu({"A", "?" + b});
+         s.ini = "[General]\r\nCaptions=0\r\n";
+         return s;
+     }},
     {"PlaylistWithEndOfFileByteInALine",
      [](const Library& lib) {
          // Inside a line byte 26 is kept; where a line would begin it ends the file.

@@ -662,20 +662,25 @@ TEST(PlaylistReadOnce, TheFileIsClosedAtItsEndOrAfterTheLastItem) {
     for (int i = 1; i <= 3; ++i) {
         playlist += lib.Track("t" + std::to_string(i) + ".mp3", 10, Trailer("TAG", "T" + std::to_string(i), "")) + "\r\n";
     }
+    // The last entry without a line end: the file ends with it.
+    const std::string unended = playlist.substr(0, playlist.size() - 2);
     struct HeldCase {
         const char* ini;
         int length;
         std::vector<std::string> held;  // before each item, then before ShowMenu
+        const std::string* file;
     };
     const std::string open = "held\thandles=1", closed = "held\thandles=0";
     const HeldCase cases[] = {
-        {"[General]\r\nReadPlaylistOnce=1\r\n", 5, {open, open, open, closed, closed, closed}},
-        {"[General]\r\nReadPlaylistOnce=1\r\n", 2, {open, open, closed}},
-        {"[General]\r\n", 5, {closed, closed, closed, closed, closed, closed}},
+        {"[General]\r\nReadPlaylistOnce=1\r\n", 5, {open, open, open, closed, closed, closed}, &playlist},
+        {"[General]\r\nReadPlaylistOnce=1\r\n", 2, {open, open, closed}, &playlist},
+        {"[General]\r\n", 5, {closed, closed, closed, closed, closed, closed}, &playlist},
+        {"[General]\r\nReadPlaylistOnce=1\r\n", 3, {open, open, closed, closed}, &unended},
+        {"[General]\r\nReadPlaylistOnce=1\r\n", 4, {open, open, closed, closed, closed}, &unended},
     };
     for (const HeldCase& c : cases) {
-        SCOPED_TRACE(std::string(c.ini) + std::to_string(c.length));
-        bench::WriteBytes(lib.player_folder + "winamp.m3u", playlist);
+        SCOPED_TRACE(std::string(c.ini) + std::to_string(c.length) + (c.file == &unended ? ", no last line end" : ""));
+        bench::WriteBytes(lib.player_folder + "winamp.m3u", *c.file);
         Installed installed(lib.player_folder);
         Player player;
         PlayerOptions options;
@@ -696,6 +701,25 @@ TEST(PlaylistReadOnce, TheFileIsClosedAtItsEndOrAfterTheLastItem) {
         }
         EXPECT_EQ(held, c.held);
     }
+}
+
+// Relative entries of a player that names no folder: read once, the one
+// look-up of its installation folder serves the file and every entry's
+// join; with that look-up failing, no entry is joined to another folder.
+TEST(PlaylistReadOnce, ThePinnedFolderServesEveryRelativeEntry) {
+    Library lib("read-once-relative");
+    lib.Track("r1.mp3", 10, Trailer("TAG", "R1", ""));
+    lib.Track("r2.mp3", 10, Trailer("TAG", "R2", ""));
+    // The tracks live in music\, beside the player's folder.
+    const std::string playlist = "#EXTM3U\r\n..\\music\\r1.mp3\r\n..\\music\\r2.mp3\r\n";
+    const MenuCost once = MeasureMenu(lib, playlist, 2, "[General]\r\nReadPlaylistOnce=1\r\n");
+    EXPECT_EQ(once.items, (std::vector<std::string>{kPlaylistMenu, Item("R1", 1, false), Item("R2", 2, true),
+                                                    kShowPlaylist}));
+    EXPECT_EQ(once.counts.at("RegOpenKeyExA"), 1);
+    // The look-up fails: no folder, so no file and no entry.
+    const MenuCost failing = MeasureMenu(lib, playlist, 2, "[General]\r\nReadPlaylistOnce=1\r\n", "RegOpenKeyExA all");
+    EXPECT_EQ(failing.items, (std::vector<std::string>{kPlaylistMenu, Item("", 1, false), Item("", 2, true),
+                                                       kShowPlaylist}));
 }
 
 // A playlist of 16 MiB read once holds no more memory than the read block
