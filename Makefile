@@ -27,7 +27,7 @@ STAGE := scripts/stage.sh
 SUBMAKE := env -u MAKEFLAGS -u MFLAGS $(MAKE) --no-print-directory
 
 .PHONY: all dist setup setup-product product product32 product64 windows windows32 windows64 native test \
-	test-native test-wine test-wine32 test-wine64 run-wine32 run-wine64 prefix32 prefix64 wine-ready check-prefixes demo fuzz bench bench-ab mutants clean
+	test-native test-valgrind test-wine test-wine32 test-wine64 run-wine32 run-wine64 prefix32 prefix64 wine-ready check-prefixes demo fuzz bench bench-ab mutants clean
 
 all: dist
 
@@ -92,6 +92,20 @@ native: setup
 test-native: native
 	@$(STAGE) test-native "ran the native tests" ctest --test-dir $(NATIVE_BUILD) -j $(JOBS) --output-on-failure
 
+# The native tests again without sanitizers, under valgrind: a read of bytes
+# never written (which the sanitizers do not see) fails them. DWARF 4, which
+# this valgrind reads whole.
+PLAIN_BUILD := build/native-plain
+PLAIN_TESTS := trackpick_unit_tests playlist_scan_memory_test kept_captions_test
+test-valgrind: setup
+	@$(STAGE) build-plain "built the native tests without sanitizers ($(PLAIN_BUILD))" sh -c '\
+		cmake -S . -B $(PLAIN_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+			-DTRACKPICK_SANITIZE=OFF -DCMAKE_C_FLAGS=-gdwarf-4 -DCMAKE_CXX_FLAGS=-gdwarf-4 && \
+		cmake --build $(PLAIN_BUILD) -j $(JOBS) --target $(PLAIN_TESTS)'
+	@$(STAGE) test-valgrind "ran the native tests under valgrind" sh -c '\
+		for t in $(PLAIN_TESTS); do \
+			valgrind --quiet --error-exitcode=1 --leak-check=no $(PLAIN_BUILD)/tests/unit/$$t || exit 1; done'
+
 # Each Wine test runs in a session of its own, with its own registry,
 # display and wineserver and its tree's prefix's system folders shared
 # (TRACKPICK_WINE_ISOLATE=1), so the tests of a tree run side by side, and
@@ -133,7 +147,7 @@ test-wine: wine-ready
 		$(MAKE) --no-print-directory check-prefixes || status=1; exit $$status
 
 test: setup
-	@$(SUBMAKE) -j 2 test-native test-wine
+	@$(SUBMAKE) -j 3 test-native test-valgrind test-wine
 
 ARCH ?= x86
 demo: dist

@@ -36,6 +36,7 @@ if [ "$what" = test ]; then
     have file || missing+=(file)
     have strings || missing+=(binutils)
     have clang++ || missing+=(clang)
+    have valgrind || missing+=(valgrind)
     have_file /usr/include/gtest/gtest.h || missing+=(libgtest-dev)
     have_file /usr/include/benchmark/benchmark.h || missing+=(libbenchmark-dev)
     have_file '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || missing+=(libclang-rt-14-dev)
