@@ -25,35 +25,84 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe
 trackpick_started_xvfb=""
 
 # Starts Xvfb when there is no display. Xvfb picks a free display number
-# itself and writes it to the file given (-displayfd) once it is ready. Two
-# servers starting at the same moment can both take one number (the later
-# one then replaces the other's socket), so starts side by side take turns.
+# itself and writes it to the file given (-displayfd) once it is ready; the
+# wait is for that, or for Xvfb's end, however long it takes (the caller's
+# limit bounds it). Two servers starting at the same moment can both take
+# one number (the later one then replaces the other's socket), so starts
+# side by side take turns; an X server of another program takes no turn,
+# so the number's lock is checked to name our server, and a number taken
+# meanwhile is given up for another, three times at most.
 trackpick_start_display() {
     [ -n "${DISPLAY:-}" ] && return 0
+    local attempt
+    for attempt in 1 2 3; do
+        trackpick_start_xvfb && return 0
+    done
+    echo "wine: could not start Xvfb" >&2
+    return 1
+}
+
+trackpick_start_xvfb() {
     local number_file
     number_file=$(mktemp)
     exec 8>"${TMPDIR:-/tmp}/trackpick-xvfb-$(id -u).lock"
     flock 8
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 8>&- &
     local pid=$!
-    local tries
-    for tries in $(seq 1 100); do
-        grep -q '^[0-9]' "$number_file" 2>/dev/null && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+    while ! grep -q '^[0-9]' "$number_file" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.05
     done
     exec 8>&-
     local number
     number=$(head -n 1 "$number_file" 2>/dev/null | tr -cd '0-9')
     rm -f "$number_file"
-    if [ -n "$number" ] && kill -0 "$pid" 2>/dev/null; then
-        export DISPLAY=":$number"
-        trackpick_started_xvfb=$pid
-        return 0
+    if [ -z "$number" ] || ! kill -0 "$pid" 2>/dev/null; then
+        echo "wine: Xvfb ended before it named its display" >&2
+        return 1
     fi
-    kill "$pid" 2>/dev/null
-    echo "wine: could not start Xvfb" >&2
-    return 1
+    if ! trackpick_xvfb_listens "$pid" "$number"; then
+        echo "wine: the socket of display :$number is not Xvfb $pid's; starting another" >&2
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+    export DISPLAY=":$number"
+    trackpick_started_xvfb=$pid
+    return 0
+}
+
+# True when process PID holds the listening socket of display NUMBER (the
+# socket's inode, from /proc/net/unix, among the process's descriptors).
+trackpick_xvfb_listens() {
+    local pid=$1 number=$2 inode
+    inode=$(awk -v path="/tmp/.X11-unix/X$number" '$NF == path {print $7; exit}' /proc/net/unix 2>/dev/null)
+    [ -n "$inode" ] && ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "socket:[$inode]"
+}
+
+# What the session's display and Wine were doing, for a command that
+# failed: the machine's load and memory, the session's Xvfb (its state,
+# its socket, who holds its display's lock) and the prefix's wineserver.
+trackpick_session_report() {
+    local number=${DISPLAY#:}
+    number=${number%%.*}
+    echo "wine-session: at $(date +%T): load $(cut -d' ' -f1-3 /proc/loadavg)," \
+        "$(awk '/^MemAvailable/ {printf "%d MiB", $2 / 1024}' /proc/meminfo) of memory available" >&2
+    if [ -n "$trackpick_started_xvfb" ]; then
+        local state
+        state=$(awk '{print $3}' "/proc/$trackpick_started_xvfb/stat" 2>/dev/null)
+        echo "wine-session: Xvfb $trackpick_started_xvfb on $DISPLAY: state ${state:-gone}," \
+            "socket $([ -S "/tmp/.X11-unix/X$number" ] && echo present || echo missing)," \
+            "$(trackpick_xvfb_listens "$trackpick_started_xvfb" "$number" && echo "its own" || echo "not its own")" >&2
+    else
+        echo "wine-session: display ${DISPLAY:-none}, not started by this session" >&2
+    fi
+    local pid found=""
+    for pid in $(pgrep -f wineserver 2>/dev/null); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+        found=1
+        echo "wineserver: $(ps -o pid=,stat=,etime=,time= -p "$pid" 2>/dev/null)" | sed 's/^/wine-session: /' >&2
+    done
+    [ -n "$found" ] || echo "wine-session: no wineserver of $WINEPREFIX running" >&2
 }
 
 # Creates the prefix on first use: a virtual desktop (hiding windows and

@@ -47,6 +47,7 @@ fi
 command_pid=$!
 wait "$command_pid"
 status=$?
+[ $status -ne 0 ] && trackpick_session_report
 if [ -n "$limit" ] && { [ $status -eq 124 ] || [ $status -eq 137 ]; }; then
     echo "wine-session: stopped after its limit of $limit s: $*" >&2
 fi

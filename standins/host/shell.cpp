@@ -454,7 +454,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     RegisterClassA(&window_class);
     MainWindow = CreateWindowExA(0, kClassName, start.title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                  CW_USEDEFAULT, CW_USEDEFAULT, 360, 100, nullptr, nullptr, instance, nullptr);
-    if (MainWindow == nullptr) return 1;
+    if (MainWindow == nullptr) {
+        // A start that fails says why: the call, its error code, the display and the session.
+        const DWORD error = GetLastError();
+        char display[64] = "none", prefix[MAX_PATH] = "none";
+        GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
+        GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
+        const std::string text = "standin_shell: cannot create its window: CreateWindowExA failed with error " +
+                                 std::to_string(error) + " (display " + display + ", prefix " + prefix + ")";
+        LogLine({"error", "start", text});
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return 1;
+    }
     ShowWindow(MainWindow, show);
     UpdateWindow(MainWindow);
 

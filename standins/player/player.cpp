@@ -122,6 +122,17 @@ void PrintError(const std::string& text) {
     fflush(stderr);
 }
 
+// A start that fails says why: the call, its error code, and the display
+// and the session (prefix) it ran in.
+void PrintStartFailure(const char* what, const char* call) {
+    const DWORD error = GetLastError();
+    char display[64] = "none", prefix[MAX_PATH] = "none";
+    GetEnvironmentVariableA("DISPLAY", display, sizeof(display));
+    GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
+    PrintError(std::string("standin_player: cannot ") + what + ": " + call + " failed with error " +
+               std::to_string(error) + " (display " + display + ", prefix " + prefix + ")\n");
+}
+
 bool ParseNumber(const char* text, uint32_t* value) {
     if (text[0] < '0' || text[0] > '9') return false;
     char* end = nullptr;
@@ -516,14 +527,14 @@ int RunPlayer(const std::string& readyEvent) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = kWindowClass;
     if (!RegisterClassA(&windowClass)) {
-        PrintError("standin_player: cannot register the window class\n");
+        PrintStartFailure("register the window class", "RegisterClassA");
         return 1;
     }
     MakeFonts();
     g_window = CreateWindowExA(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, 40, 40, 420, 300,
                                nullptr, nullptr, instance, nullptr);
     if (g_window == nullptr) {
-        PrintError("standin_player: cannot create the window\n");
+        PrintStartFailure("create the window", "CreateWindowExA");
         return 1;
     }
     // Not activated: the player comes up beside the shell and must not take

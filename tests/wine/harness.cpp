@@ -74,11 +74,19 @@ std::string QuoteArgument(const std::string& argument) {
     return quoted;
 }
 
+// Waits for the program to say it is ready, or to end; as long as that
+// takes (the test's own limit bounds it). A program that ends first has
+// said why on the standard error it shares with us; its exit code is added.
 bool WaitReady(HANDLE event, const Process& process) {
     HANDLE both[2] = {event, process.handle};
-    DWORD woke = WaitForMultipleObjects(2, both, FALSE, 30000);
+    DWORD woke = WaitForMultipleObjects(2, both, FALSE, INFINITE);
     CloseHandle(event);
-    return woke == WAIT_OBJECT_0;
+    if (woke == WAIT_OBJECT_0) return true;
+    DWORD code = 0;
+    GetExitCodeProcess(process.handle, &code);
+    std::fprintf(stderr, "harness: a stand-in ended before it was ready, exit code %lu (wait result %lu, error %lu)\n",
+                 code, woke, GetLastError());
+    return false;
 }
 
 }  // namespace
