@@ -173,8 +173,6 @@ void FreeKeptCaptions(KeptCaptions* kept) {
     }
     std::free(kept->chains);
     const size_t limit = kept->limit;
-    const uint32_t menu = kept->menu;
     *kept = KeptCaptions();
     kept->limit = limit;
-    kept->menu = menu;
 }

@@ -66,12 +66,16 @@ struct Store {
         counting = false;
         allocation_to_fail = 0;
     }
+    // Keys are handed in blocks of exactly their size, so that a byte read
+    // past one shows.
     bool Keep(const std::string& key, const std::string& caption, FileStamp stamp = {100, 7}) {
-        return KeepCaption(&kept, Bytes(key), key.size(), stamp, caption.data(), caption.size());
+        const std::vector<unsigned char> exact(key.begin(), key.end());
+        return KeepCaption(&kept, exact.data(), exact.size(), stamp, caption.data(), caption.size());
     }
     // The caption kept under `key`, or "<none>".
     std::string Caption(const std::string& key) {
-        KeptEntry* entry = FindKept(&kept, Bytes(key), key.size());
+        const std::vector<unsigned char> exact(key.begin(), key.end());
+        KeptEntry* entry = FindKept(&kept, exact.data(), exact.size());
         if (entry == nullptr) return "<none>";
         size_t length = 0;
         const char* text = KeptCaption(entry, &length);
@@ -124,6 +128,19 @@ TEST(KeptCaptions, KeepingAgainReplacesAndForgettingRemoves) {
     EXPECT_EQ(live_blocks, 1) << "only the table is left";
 }
 
+// Keys of one hash (FNV-1a) are told apart by their bytes.
+TEST(KeptCaptions, KeysOfOneHashAreToldApart) {
+    Store store;
+    ASSERT_TRUE(store.Keep("costarring", "first"));
+    ASSERT_TRUE(store.Keep("liquid", "second"));
+    EXPECT_EQ(store.Caption("costarring"), "first");
+    EXPECT_EQ(store.Caption("liquid"), "second");
+    ASSERT_TRUE(store.Keep("liquid", "third"));  // replaces its own, not the other
+    EXPECT_EQ(store.Caption("costarring"), "first");
+    EXPECT_EQ(store.Caption("liquid"), "third");
+    EXPECT_EQ(store.kept.count, 2u);
+}
+
 TEST(KeptCaptions, KeysAndCaptionsAtTheirLimits) {
     Store store;
     const std::string longest(kKeptKeyLimit, 'k');
@@ -133,7 +150,10 @@ TEST(KeptCaptions, KeysAndCaptionsAtTheirLimits) {
     EXPECT_FALSE(store.Keep(longest + "k", "x"));
     EXPECT_FALSE(store.Keep("Ak", caption + "c"));
     EXPECT_FALSE(store.Keep("", "x"));
-    EXPECT_EQ(store.kept.count, 1u);
+    // No caption at all: nothing is read of it.
+    EXPECT_TRUE(KeepCaption(&store.kept, Store::Bytes("An"), 2, FileStamp{1, 1}, nullptr, 0));
+    EXPECT_EQ(store.Caption("An"), "");
+    EXPECT_EQ(store.kept.count, 2u);
 }
 
 TEST(KeptCaptions, ManyEntriesStayFoundAsTheTableGrows) {
@@ -210,14 +230,21 @@ TEST(KeptCaptions, RefusedMemory) {
 }
 
 TEST(KeptCaptions, TheFreeGivesBackEveryBlockAndTheStoreServesAgain) {
-    Store store;
-    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(store.Keep(Key(i), "c"));
+    Store probe;
+    ASSERT_TRUE(probe.Keep(Key(1), "c"));
+    // Room for one entry: the limit holds after the free too.
+    Store store(probe.kept.bytes);
+    for (int i = 0; i < 1000; ++i) store.Keep(Key(i), "c");
+    EXPECT_EQ(store.kept.count, 1u);
     FreeKeptCaptions(&store.kept);
     EXPECT_EQ(live_blocks, 0);
     EXPECT_EQ(store.kept.bytes, 0u);
     EXPECT_EQ(store.Caption(Key(1)), "<none>");
-    EXPECT_TRUE(store.Keep(Key(1), "again"));
-    EXPECT_EQ(store.Caption(Key(1)), "again");
+    EXPECT_TRUE(store.Keep(Key(1), "a"));
+    EXPECT_EQ(store.Caption(Key(1)), "a");
+    BeginKeptMenu(&store.kept);
+    EXPECT_TRUE(store.Keep(Key(2), "a")) << "gives up the entry of the menu before";
+    EXPECT_FALSE(store.Keep(Key(3), "a")) << "no room past the limit";
 }
 
 }  // namespace
