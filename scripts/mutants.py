@@ -32,6 +32,7 @@ worker), so the work tree is never changed.
 import argparse
 import collections
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -139,9 +140,48 @@ def matching_paren(line, open_at):
     return -1
 
 
-def mutants_of_line(line, win32=False):
+# A line that goes on with the code of the line before it: one after a line
+# that ends no statement (not with ";", "{", "}", ")" of a condition, the
+# ":" of a label, nor a preprocessor line or "else"/"do"), or beginning with
+# an operator. Removing it as a statement would cut an expression in two.
+ENDS_A_STATEMENT = re.compile(r"(?:[;{}):]|\belse|\bdo)$")
+CONTINUES_WITH = re.compile(r"^(?:[?:.+\-*/%&|^<>=]|->|\)|\])")
+
+
+def is_continuation(previous_code, stripped):
+    """True when `stripped` goes on with `previous_code`, the last line of
+    code before it (comments and blank lines left out)."""
+    if CONTINUES_WITH.match(stripped) and not stripped.startswith(("++", "--")):
+        return True
+    if not previous_code or previous_code.startswith("#"):
+        return False
+    return not ENDS_A_STATEMENT.search(previous_code)
+
+
+def code_of(line):
+    """The line's code without a trailing // comment, stripped."""
+    i = 0
+    quote = None
+    while i < len(line):
+        c = line[i]
+        if quote:
+            if c == "\\":
+                i += 2
+                continue
+            if c == quote:
+                quote = None
+        elif line.startswith("//", i):
+            return line[:i].strip()
+        elif c in "\"'":
+            quote = c
+        i += 1
+    return line.strip()
+
+
+def mutants_of_line(line, win32=False, continues=False):
     """(description, new line) for each fault of one line; win32 adds the
-    faults of the Win32 layer."""
+    faults of the Win32 layer; `continues`: the line goes on with the one
+    before it, so it is no statement of its own."""
     stripped = line.strip()
     if not stripped or stripped.startswith(("#", "//", "*", "/*")) or "static_assert" in line:
         return []
@@ -181,7 +221,7 @@ def mutants_of_line(line, win32=False):
             out.append(("if condition dropped (always true)",
                         line[:open_at + 1] + "true" + line[close_at:]))
     indent = line[:len(line) - len(line.lstrip())]
-    if STATEMENT.match(stripped) and not DECLARATION.match(stripped) and mask[len(indent)]:
+    if STATEMENT.match(stripped) and not DECLARATION.match(stripped) and mask[len(indent)] and not continues:
         out.append(("statement removed", indent + ";\n"))
     if win32:
         out += win32_mutants_of_line(line, mask, stripped)
@@ -228,12 +268,28 @@ def win32_mutants_of_line(line, mask, stripped):
     return out
 
 
+def neighbours(lines, index):
+    """What stands around line `index`: a short hash of the nearest lines of
+    code before and after it, so that an entry whose place now names
+    another line of the same code shows."""
+    def nearest(step):
+        i = index + step
+        while 0 <= i < len(lines):
+            text = lines[i].strip()
+            if text and not text.startswith("//"):
+                return text
+            i += step
+        return ""
+    return hashlib.sha1((nearest(-1) + "\n" + nearest(1)).encode()).hexdigest()[:6]
+
+
 class Mutant:
-    def __init__(self, path, number, line, description, new, line_match, change_match):
+    def __init__(self, path, number, line, description, new, line_match, change_match, near):
         self.path, self.number, self.line, self.description, self.new = path, number, line, description, new
         # Which line of this code in the file (1 is the first), which match
         # of this change on the line.
         self.at = f"{line_match}:{change_match}"
+        self.near = near  # the neighbours' hash (neighbours())
         self.killer = None  # the test that failed or hung
 
     @property
@@ -241,7 +297,8 @@ class Mutant:
         return (self.path, self.line.strip(), self.at, self.description)
 
     def entry(self):
-        return " | ".join(self.key)
+        path, code, at, description = self.key
+        return " | ".join((path, code, f"{at}@{self.near}", description))
 
 
 def all_mutants(files):
@@ -250,25 +307,32 @@ def all_mutants(files):
         with open(os.path.join(ROOT, path)) as f:
             lines = f.readlines()
         seen_lines = collections.Counter()
+        previous_code = ""
         for number, line in enumerate(lines, 1):
             seen_lines[line.strip()] += 1
             seen_changes = collections.Counter()
-            for description, new in mutants_of_line(line, path in WIN32):
+            code = code_of(line)
+            continues = bool(code) and is_continuation(previous_code, code)
+            near = neighbours(lines, number - 1)
+            for description, new in mutants_of_line(line, path in WIN32, continues):
                 seen_changes[description] += 1
                 result.append(Mutant(path, number, line, description, new, seen_lines[line.strip()],
-                                     seen_changes[description]))
+                                     seen_changes[description], near))
+            if code and not code.startswith(("/*", "*")):
+                previous_code = code
     return result
 
 
 # ---- The listed ones ------------------------------------------------------------
 
 EQUIVALENT_SECTION, BUDGET_SECTION = "equivalent", "moves a budget's edge"
-AT = re.compile(r"^\d+:\d+$")
+AT = re.compile(r"^(\d+:\d+)@([0-9a-f]{6})$")
 
 
 def read_listed():
-    """{key: (section, reason)} from "file | code | at | change | why" lines;
-    a line "[moves a budget's edge]" or "[equivalent]" starts a section."""
+    """{key: (section, reason, near)} from "file | code | at@near | change |
+    why" lines; a line "[moves a budget's edge]" or "[equivalent]" starts a
+    section."""
     listed = {}
     if not os.path.exists(EQUIVALENT):
         return listed
@@ -286,10 +350,11 @@ def read_listed():
             # The code may hold " | " itself: the file comes first, the
             # place, change and reason last.
             parts = text.split(" | ")
-            if len(parts) < 5 or not AT.match(parts[-3].strip()):
-                sys.exit(f"mutants: {EQUIVALENT}:{number}: not \"file | code | line:match | change | why\"")
-            key = (parts[0].strip(), " | ".join(parts[1:-3]).strip(), parts[-3].strip(), parts[-2].strip())
-            listed[key] = (section, parts[-1].strip())
+            at = AT.match(parts[-3].strip()) if len(parts) >= 5 else None
+            if not at:
+                sys.exit(f"mutants: {EQUIVALENT}:{number}: not \"file | code | line:match@near | change | why\"")
+            key = (parts[0].strip(), " | ".join(parts[1:-3]).strip(), at.group(1), parts[-2].strip())
+            listed[key] = (section, parts[-1].strip(), at.group(2))
     return listed
 
 
@@ -363,7 +428,7 @@ class Worker:
         self.src = os.path.join(WORK, f"{kind}{index}", "src")
         self.build = os.path.join(WORK, f"{kind}{index}", "build")
         self.tests = []      # [(name, command, environment, folder)]
-        self.limit = None
+        self.limits = {}     # each test's limit, from its unmutated time
 
     def prepare(self):
         copy_sources(self.src)
@@ -432,7 +497,7 @@ class Worker:
             if not self.compile():
                 return "nobuild"
             for test in tests:
-                outcome = self.run_test(test, self.limit)
+                outcome = self.run_test(test, self.limits[test[0]])
                 if outcome != "pass":
                     mutant.killer = test[0]
                     return "timeout" if outcome == "timeout" else "killed"
@@ -499,7 +564,11 @@ def main():
     per_file = collections.defaultdict(collections.Counter)
     matched = set()
     killed_but_listed = []
+    retargeted = []
     survivors = []
+    os.makedirs(os.path.join(ROOT, "build", "logs"), exist_ok=True)
+    kills_path = os.path.join(ROOT, "build", "logs", "mutants-kills.txt")
+    kills = open(kills_path, "w")
     lock = threading.Lock()
     for kind, share in kinds:
         if not share:
@@ -512,12 +581,12 @@ def main():
             list(pool.map(Worker.prepare, workers))
         times = unmutated_times(workers[0], kind_files, args.jobs)
         floor = NATIVE_FLOOR if kind == "native" else WINE_FLOOR
-        limit = max(floor, LIMIT_FACTOR * max(times.values()))
+        limits = {name: max(floor, LIMIT_FACTOR * seconds) for name, seconds in times.items()}
         for worker in workers:
-            worker.limit = limit
+            worker.limits = limits
         slowest = max(times, key=times.get)
-        print(f"mutants: unmutated, the slowest test ({slowest}) took {times[slowest]:.1f} s: "
-              f"a limit of {limit:.0f} s per test", flush=True)
+        print(f"mutants: unmutated, the slowest test ({slowest}) took {times[slowest]:.1f} s; each test's limit is "
+              f"{LIMIT_FACTOR} times its own time, at least {floor} s", flush=True)
         free = list(workers)
         done = [0]
 
@@ -531,6 +600,10 @@ def main():
                     free.append(worker)
             with lock:
                 entry = listed.get(mutant.key)
+                if entry and entry[2] != mutant.near:
+                    # The place now names a line of the same code elsewhere.
+                    retargeted.append(mutant)
+                    entry = None
                 if entry:
                     matched.add(mutant.key)
                     if outcome == "survived":
@@ -538,6 +611,9 @@ def main():
                     elif outcome != "nobuild":
                         killed_but_listed.append(mutant)
                 per_file[mutant.path][outcome] += 1
+                if outcome in ("killed", "timeout"):
+                    kills.write(f"{outcome} by {mutant.killer}: {mutant.path}:{mutant.number}: {mutant.entry()}\n")
+                    kills.flush()
                 if outcome == "survived":
                     survivors.append(mutant)
                     print(f"SURVIVED {mutant.path}:{mutant.number}: {mutant.description}\n"
@@ -549,9 +625,14 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
             list(pool.map(run, share))
 
+    kills.close()
     for mutant in killed_but_listed:
         print(f"LISTED BUT KILLED {mutant.path}:{mutant.number} (by {mutant.killer}): {mutant.entry()}")
-    unmatched = [k for k in listed if k[0] in files and k not in matched]
+    for mutant in retargeted:
+        print(f"LISTED BUT MOVED {mutant.path}:{mutant.number}: the entry's place now names a line with other "
+              f"neighbours (an identical line was added or removed before it): {mutant.entry()}")
+    unmatched = [k for k in listed if k[0] in files and k not in matched and
+                 not any(m.key == k for m in retargeted)]
     for key in unmatched:
         print(f"LISTED BUT NO SUCH MUTANT {' | '.join(key)}")
 
@@ -567,10 +648,11 @@ def main():
     print(f"{'all':<{width}}  " + "  ".join(f"{total[c]:>11}" for c in columns))
     print(f"mutants: {int(time.time() - start)} s; listed in {os.path.relpath(EQUIVALENT, ROOT)}: "
           f"{total['equivalent']} equivalent, {total['budget']} moving a budget's edge; "
-          f"{len(killed_but_listed)} listed but killed, {len(unmatched)} listed but no such mutant")
+          f"{len(killed_but_listed)} listed but killed, {len(retargeted)} listed but moved, "
+          f"{len(unmatched)} listed but no such mutant; each kill and its test: {os.path.relpath(kills_path, ROOT)}")
     print(f"{total['killed'] + total['timeout']} killed ({total['timeout']} by the time limit), "
           f"{total['survived']} survived, {total['nobuild']} did not build")
-    return 1 if total["survived"] or killed_but_listed or unmatched else 0
+    return 1 if total["survived"] or killed_but_listed or retargeted or unmatched else 0
 
 
 if __name__ == "__main__":
