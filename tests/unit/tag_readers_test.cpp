@@ -616,6 +616,51 @@ const std::vector<ReaderCase> kReaderCases = {
      Tag(3, 0x80, Frame23("APIC", std::string((1 << 20) - 100 - 10 - 10, 'p'))) + FlacWithComments(kBandSong),
      {"", ""}, {"Band", "Song"}},
 
+    // Headers across the first window's end (4 KiB): each reader's fetch
+    // of a header that begins a few bytes before it is read whole.
+    {"M4A moov's header across the window's end", [] {
+         const std::string head = Ftyp();
+         return head + Box("free", std::string(4089 - head.size() - 8, '\0')) + Mp4Moov(kMp4BandSong);
+     }(),
+     {"Band", "Song"}},
+    {"M4A a 64-bit box size across the window's end", [] {
+         const std::string head = Ftyp();
+         // The large box's header at 4,081: its 64-bit size at 4,089 to 4,096.
+         return head + Box("free", std::string(4081 - head.size() - 8, '\0')) + LargeBox("mdat", Audio(100)) +
+                Mp4Moov(kMp4BandSong);
+     }(),
+     {"Band", "Song"}},
+    {"FLAC the comment block's header across the window's end", [] {
+         const std::string head = "fLaC" + FlacStreamInfo();
+         return head + FlacBlock(1, std::string(4093 - head.size() - 4, '\0')) +
+                FlacBlock(4, VorbisComments(kBandSong), true) + Audio(100);
+     }(),
+     {"Band", "Song"}},
+    {"WAV behind an odd ID3v2 tag, the LIST type across the window's end", [] {
+         // A tag of 10 + 11 bytes: the WAV begins at byte 21.
+         const std::string tag = Tag(3, 0, Frame23("TXXX", Latin1("x")));
+         const std::string tagged = tag.size() % 2 == 1 ? tag : Tag(3, 0, Frame23("TXXX", Latin1("xy")));
+         const size_t wav_start = tagged.size();
+         // The LIST's type ("INFO") at 4,093 to 4,096: its header at 4,085.
+         const size_t filler = 4085 - wav_start - 12 - 24 - 8;
+         return tagged + Wav(WavFormat() + Chunk("data", std::string(filler, '\x55')) + InfoList("Band", "Song"));
+     }(),
+     {"Band", "Song"}},
+
+    // Ordinary files of their own.
+    {"ID3v2 of version 1 is no tag", Tag(1, 0, Frame23("TIT2", Latin1("Song"))) + Audio(100), {"", ""}},
+    {"ID3v2 the header alone", Tag(3, 0, ""), {"", ""}},
+    {"ID3v2 larger than its file: the frames there are read",
+     Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song")), 5000), {"Band", "Song"}},
+    {"ID3v2 unsynchronised whole, its stored bytes ending in FF 00",
+     Tag(3, 0x80, Frame23("TIT2", Latin1("Song")) + std::string("\xFF\x00", 2)) + Audio(100), {"", "Song"}},
+    {"ID3v2 unsynchronised whole with an extended header of 3 restored bytes",
+     Tag(3, 0x80 | 0x40, std::string("\x00\x00\x00", 3)) + Audio(100), {"", ""}},
+    {"M4A a data box of 7 bytes holds no value",
+     M4a(Box("\xA9" "ART", BigEndian(7, 4) + "data" + std::string("\x00\x00\x00", 3)) +
+         Mp4Item("\xA9" "nam", 1, "Song")),
+     {"", "Song"}},
+
     // Nothing known.
     {"an empty file", "", {"", ""}},
     {"audio only", Audio(3000), {"", ""}},
@@ -747,6 +792,9 @@ TEST(TagReaders, LargeFilesAreChosenByTheirSignatures) {
         // "OggX" then "ftyp" is an MP4 whose first box is 1.3 GB.
         {"\"OggS\" then \"ftyp\"", ftyp_box("OggS"), box_size("OggS") - 16, moov, {"", ""}},
         {"MP4 whose first box's size reads \"OggX\"", ftyp_box("OggX"), box_size("OggX") - 16, moov,
+         {"Band", "Song"}},
+        // "fLaX" is no FLAC: with "ftyp" after it, an MP4 whose first box is 1.7 GB.
+        {"MP4 whose first box's size reads \"fLaX\"", ftyp_box("fLaX"), box_size("fLaX") - 16, moov,
          {"Band", "Song"}},
     };
     for (const LargeCase& c : cases) {
