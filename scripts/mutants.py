@@ -326,6 +326,11 @@ def all_mutants(files):
 # ---- The listed ones ------------------------------------------------------------
 
 EQUIVALENT_SECTION, BUDGET_SECTION = "equivalent", "moves a budget's edge"
+READ_CUT_SECTION = "moves where a failing read cuts"
+GROWTH_SECTION = "moves where a refused growth loses an entry"
+# Each section's outcome, as the figures count it.
+SECTION_OUTCOMES = {EQUIVALENT_SECTION: "equivalent", BUDGET_SECTION: "budget", READ_CUT_SECTION: "readcut",
+                    GROWTH_SECTION: "growth"}
 AT = re.compile(r"^(\d+:\d+)@([0-9a-f]{6})$")
 
 
@@ -344,7 +349,7 @@ def read_listed():
                 continue
             if text.startswith("[") and text.endswith("]"):
                 section = text[1:-1]
-                if section not in (EQUIVALENT_SECTION, BUDGET_SECTION):
+                if section not in SECTION_OUTCOMES:
                     sys.exit(f"mutants: {EQUIVALENT}:{number}: no section [{section}]")
                 continue
             # The code may hold " | " itself: the file comes first, the
@@ -607,7 +612,7 @@ def main():
                 if entry:
                     matched.add(mutant.key)
                     if outcome == "survived":
-                        outcome = "equivalent" if entry[0] == EQUIVALENT_SECTION else "budget"
+                        outcome = SECTION_OUTCOMES[entry[0]]
                     elif outcome != "nobuild":
                         killed_but_listed.append(mutant)
                 per_file[mutant.path][outcome] += 1
@@ -636,8 +641,8 @@ def main():
     for key in unmatched:
         print(f"LISTED BUT NO SUCH MUTANT {' | '.join(key)}")
 
-    columns = ["killed", "timeout", "survived", "equivalent", "budget", "nobuild"]
-    heads = ["killed", "hung", "survived", "equivalent", "budget edge", "no build"]
+    columns = ["killed", "timeout", "survived", "equivalent", "budget", "readcut", "growth", "nobuild"]
+    heads = ["killed", "hung", "survived", "equivalent", "budget edge", "read cut", "growth", "no build"]
     width = max(len(p) for p in files)
     print(f"{'file':<{width}}  " + "  ".join(f"{h:>11}" for h in heads))
     total = collections.Counter()
@@ -647,7 +652,8 @@ def main():
         print(f"{path:<{width}}  " + "  ".join(f"{counts[c]:>11}" for c in columns))
     print(f"{'all':<{width}}  " + "  ".join(f"{total[c]:>11}" for c in columns))
     print(f"mutants: {int(time.time() - start)} s; listed in {os.path.relpath(EQUIVALENT, ROOT)}: "
-          f"{total['equivalent']} equivalent, {total['budget']} moving a budget's edge; "
+          f"{total['equivalent']} equivalent, {total['budget']} moving a budget's edge, "
+          f"{total['readcut']} where a failing read cuts, {total['growth']} where a refused growth loses an entry; "
           f"{len(killed_but_listed)} listed but killed, {len(retargeted)} listed but moved, "
           f"{len(unmatched)} listed but no such mutant; each kill and its test: {os.path.relpath(kills_path, ROOT)}")
     print(f"{total['killed'] + total['timeout']} killed ({total['timeout']} by the time limit), "

@@ -22,6 +22,7 @@ extern "C" void* __wrap_realloc(void* block, size_t size) {
     if (realloc_to_fail != 0 && ++reallocs_seen == realloc_to_fail) return nullptr;
     return __real_realloc(block, size);
 }
+// (realloc_to_fail -1 counts every growth and fails none.)
 
 namespace {
 
@@ -61,6 +62,22 @@ TEST(PlaylistScanMemory, AnEntryThatCannotGrowIsUnreadableNotCut) {
         ASSERT_EQ(PlaylistScanFinish(&scan), c.found);
         if (c.found) EXPECT_EQ(std::string(scan.entry, scan.entry_length), line);
     }
+}
+
+// A long line that comes a byte at a time (its CRs dropped between the
+// bytes) grows its entry in doubling steps: a line of 524,288 bytes takes
+// a few dozen growths at most, not one per byte.
+TEST(PlaylistScanMemory, ALongLineGrowsInFewSteps) {
+    std::string line;
+    for (int i = 0; i < 262144; ++i) line += "x\r";
+    line += "\n";
+    FailingGrowth counting(-1);  // counts, fails none
+    PlaylistScan scan;
+    PlaylistScanBegin(&scan, 1);
+    EXPECT_TRUE(PlaylistScanFeed(&scan, line.data(), line.size()));
+    ASSERT_TRUE(PlaylistScanFinish(&scan));
+    EXPECT_EQ(scan.entry_length, 262144u);
+    EXPECT_LE(reallocs_seen, 24) << "growths for one line";
 }
 
 // After a lost entry the same scan object finds the next one whole.
