@@ -401,6 +401,21 @@ TEST(UnicodeNames, APortablePlayersRelativeEntries) {
     EXPECT_EQ(old.captions, (std::vector<std::string>{"Beside - Song", "Beside - Song"}));
 }
 
+// A player whose playlist folder is a drive's own folder, "C:\": a relative
+// entry is joined to it whole, its one backslash kept.
+TEST(UnicodeNames, ARelativeEntryBesideTheDrivesOwnFolder) {
+    Library lib;
+    ASSERT_TRUE(lib.installed);
+    const std::string name = "tp-root-" + std::to_string(GetCurrentProcessId()) + ".mp3";
+    const std::wstring track = L"C:\\" + std::wstring(name.begin(), name.end());
+    WriteWide(track, Tagged(L"Root", L"Song"));
+    // "C:\\" on the command line is the text C:\ once its quotes are taken.
+    const MenuRun run = Captions(lib, {"C:\\" + name}, kBestTags, "--relative", "C:\\\\");
+    DeleteFileW(track.c_str());
+    DeleteFileA("C:\\winamp.m3u");
+    EXPECT_EQ(run.captions, (std::vector<std::string>{"Root - Song"}));
+}
+
 // ---- The file's choice and the names, at their edges ---------------------------
 
 // A playlist file written here, in the playlist folder, and dated.
