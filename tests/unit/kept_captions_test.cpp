@@ -3,6 +3,8 @@
 // through the wrappers below (-Wl,--wrap=malloc,--wrap=calloc,--wrap=free),
 // so that a chosen allocation can fail and every block is counted.
 #include "menus/menus_core.h"
+#include "tests/id3_fixtures.h"
+#include "tests/unit/tag_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,36 @@ TEST(KeptCaptions, TheFreeGivesBackEveryBlockAndTheStoreServesAgain) {
     BeginKeptMenu(&store.kept);
     EXPECT_TRUE(store.Keep(Key(2), "a")) << "gives up the entry of the menu before";
     EXPECT_FALSE(store.Keep(Key(3), "a")) << "no room past the limit";
+}
+
+// What the kept captions rely on: a tag reader refused memory marks its
+// reading short, so that what it read is not kept as the file's caption.
+TEST(KeptCaptions, AReaderRefusedMemoryMarksItsReadingShort) {
+    using namespace fixtures;
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        // A text frame over 4 KiB takes a block of the heap.
+        {"a large text frame", Tag(3, 0, Frame23("TPE1", Text(0, std::string(5000, 'A')))) + Audio(100)},
+        // A tag unsynchronised as a whole is read into a block.
+        {"a tag unsynchronised whole", Tag(3, 0x80, Unsynchronise(Frame23("TIT2", Text(0, "Song")))) + Audio(100)},
+    };
+    for (const Case& c : cases) {
+        for (long fail : {0L, 1L}) {
+            SCOPED_TRACE(std::string(c.name) + (fail ? ", its block refused" : ""));
+            MemoryFile file{c.file};
+            bool shortfall = false;
+            TagFile view = file.View();
+            view.shortfall = &shortfall;
+            TagTexts texts;
+            Store store(kKeptCaptionsLimit, fail);  // counts and fails the heap's blocks
+            ReadFileTagTexts(view, &texts);
+            EXPECT_EQ(shortfall, fail != 0);
+            EXPECT_EQ(HasTagText(texts), fail == 0);
+        }
+    }
 }
 
 }  // namespace

@@ -657,7 +657,7 @@ const std::vector<ReaderCase> kReaderCases = {
     {"ID3v2 unsynchronised whole with an extended header of 3 restored bytes",
      Tag(3, 0x80 | 0x40, std::string("\x00\x00\x00", 3)) + Audio(100), {"", ""}},
     {"M4A a data box of 7 bytes holds no value",
-     M4a(Box("\xA9" "ART", BigEndian(7, 4) + "data" + std::string("\x00\x00\x00", 3)) +
+     M4a(Box("\xA9" "ART", Box("data", BigEndian(1, 4) + std::string("\x00\x00\x00", 3)) + "Band") +
          Mp4Item("\xA9" "nam", 1, "Song")),
      {"", "Song"}},
 
