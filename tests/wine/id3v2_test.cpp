@@ -95,6 +95,10 @@ std::vector<CaptionRow> Rows() {
         {"characters outside code page 1252, no best fit",
          Tag24(Text(3, "\xE6\x97\xA5\xE6\x9C\xAC"), Text(3, "\xCE\xA9 \xC4\x81 \xE2\x80\x9C")) + kBody,
          "?? - ? ? \x93"},
+        // U+10000 and U+10041 are beyond 16 bits (cut to 16 they would be a
+        // zero and "A"); U+0080 is no ASCII, and no character of 1252.
+        {"characters just past 16 bits, and U+0080",
+         Tag24(Text(3, "\xF0\x90\x80\x80" "x" "\xF0\x90\x81\x81"), Text(3, "\xC2\x80" "y")) + kBody, "?x? - ?y"},
         {"invalid UTF-8 and unpaired surrogates", Tag24(Text(3, "a\xC3(b"), Text(1, Utf16(u"x\xDC00y", false, true))) + kBody,
          "a?(b - x?y"},
         {"control characters and blanks", Tag23(Latin1("\t Band \x01"), Latin1("  Song\r\n ")) + kBody, "Band - Song"},
