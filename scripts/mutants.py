@@ -432,6 +432,10 @@ class Worker:
         self.kind = kind
         self.src = os.path.join(WORK, f"{kind}{index}", "src")
         self.build = os.path.join(WORK, f"{kind}{index}", "build")
+        # Natively, a tree without sanitizers too: a mutant the sanitized
+        # tests pass is run under valgrind there, which sees reads of bytes
+        # never written.
+        self.plain = os.path.join(WORK, f"{kind}{index}", "plain")
         self.tests = []      # [(name, command, environment, folder)]
         self.limits = {}     # each test's limit, from its unmutated time
 
@@ -448,6 +452,13 @@ class Worker:
         subprocess.run(configure, check=True, capture_output=True)
         if not self.compile():
             raise RuntimeError(f"the unchanged sources do not build in {self.build}")
+        if self.kind == "native":
+            os.makedirs(self.plain, exist_ok=True)
+            subprocess.run(["cmake", "-S", self.src, "-B", self.plain, "-DCMAKE_C_COMPILER=clang",
+                            "-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_BUILD_TYPE=Debug", "-DTRACKPICK_SANITIZE=OFF",
+                            "-DCMAKE_C_FLAGS=-gdwarf-4", "-DCMAKE_CXX_FLAGS=-gdwarf-4"], check=True, capture_output=True)
+            if not self.compile_plain():
+                raise RuntimeError(f"the unchanged sources do not build in {self.plain}")
         self.tests = self.find_tests()
 
     def compile(self):
@@ -455,6 +466,22 @@ class Worker:
         if self.kind == "native":
             command += ["--target"] + NATIVE_TARGETS
         return subprocess.run(command, capture_output=True).returncode == 0
+
+    def compile_plain(self):
+        command = ["cmake", "--build", self.plain, "-j", "2", "--target"] + NATIVE_TARGETS
+        return subprocess.run(command, capture_output=True).returncode == 0
+
+    def valgrind_kills(self, limit):
+        """The test that fails under valgrind in the tree without sanitizers, or None."""
+        if not self.compile_plain():
+            return None
+        for target in NATIVE_TESTS:
+            command = ["valgrind", "--quiet", "--error-exitcode=1", "--leak-check=no",
+                       os.path.join(self.plain, target), "--gtest_brief=1"]
+            status = run_limited(command, limit * 20, cwd=self.plain, env=dict(os.environ))
+            if status != 0:
+                return "valgrind " + os.path.basename(target)
+        return None
 
     def find_tests(self):
         if self.kind == "native":
@@ -506,6 +533,11 @@ class Worker:
                 if outcome != "pass":
                     mutant.killer = test[0]
                     return "timeout" if outcome == "timeout" else "killed"
+            if self.kind == "native":
+                killer = self.valgrind_kills(max(self.limits.values()))
+                if killer:
+                    mutant.killer = killer
+                    return "killed"
             return "survived"
         finally:
             lines[mutant.number - 1] = mutant.line

@@ -656,6 +656,8 @@ const std::vector<ReaderCase> kReaderCases = {
      Tag(3, 0x80, Frame23("TIT2", Latin1("Song")) + std::string("\xFF\x00", 2)) + Audio(100), {"", "Song"}},
     {"ID3v2 unsynchronised whole with an extended header of 3 restored bytes",
      Tag(3, 0x80 | 0x40, std::string("\x00\x00\x00", 3)) + Audio(100), {"", ""}},
+    {"M4A an item without a data box holds no value",
+     M4a(Box("\xA9" "ART", Box("mean", "com.example")) + Mp4Item("\xA9" "nam", 1, "Song")), {"", "Song"}},
     {"M4A a data box of 7 bytes holds no value",
      M4a(Box("\xA9" "ART", Box("data", BigEndian(1, 4) + std::string("\x00\x00\x00", 3)) + "Band") +
          Mp4Item("\xA9" "nam", 1, "Song")),
