@@ -8,16 +8,12 @@
 
 namespace {
 
-// One character in the system's ANSI code page: no best-fit substitutes, one
-// "?" for a character it lacks; a character beyond the 16-bit range (no ANSI
-// code page has one) and an invalid sequence (U+FFFD) are "?" too.
+// One character in the system's ANSI code page (RouteToAnsi): no best-fit
+// substitutes, one "?" for a character it lacks.
 size_t EncodeAnsiCharacter(uint32_t point, char (&bytes)[4]) {
-    if (point < 0x80) {  // the same byte in every ANSI code page
-        bytes[0] = static_cast<char>(point);
-        return 1;
-    }
-    if (point > 0xFFFF || point == 0xFFFD || (point >= 0xD800 && point <= 0xDFFF)) {
-        bytes[0] = '?';
+    const AnsiRoute route = RouteToAnsi(point);
+    if (route != AnsiRoute::Convert) {
+        bytes[0] = route == AnsiRoute::OwnByte ? static_cast<char>(point) : '?';
         return 1;
     }
     const wchar_t wide = static_cast<wchar_t>(point);

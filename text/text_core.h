@@ -76,3 +76,10 @@ struct CodePage {
 // One character in the code page: what the encoder gives, "?" where it
 // gives nothing usable (no bytes, or more than 4).
 size_t EncodeCharacter(const CodePage& code_page, uint32_t point, char (&bytes)[4]);
+
+// How a character goes into the system's ANSI code page: below U+0080 it is
+// its own byte in every one; beyond 16 bits (no ANSI code page has such a
+// character), a surrogate's code point and U+FFFD (an invalid sequence) it
+// is "?"; any other is the system's conversion.
+enum class AnsiRoute { OwnByte, QuestionMark, Convert };
+AnsiRoute RouteToAnsi(uint32_t point);

@@ -164,3 +164,9 @@ size_t EncodeCharacter(const CodePage& code_page, uint32_t point, char (&bytes)[
     }
     return size;
 }
+
+AnsiRoute RouteToAnsi(uint32_t point) {
+    if (point < 0x80) return AnsiRoute::OwnByte;
+    if (point > 0xFFFF || point == 0xFFFD || (point >= 0xD800 && point <= 0xDFFF)) return AnsiRoute::QuestionMark;
+    return AnsiRoute::Convert;
+}

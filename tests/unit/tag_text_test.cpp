@@ -143,4 +143,23 @@ TEST(TagText, Utf16SurrogatesAndByteOrderMarks) {
     }
 }
 
+// Which characters the code page's conversion is asked for, at each edge.
+TEST(TagText, TheRouteOfACharacterToTheAnsiCodePage) {
+    struct Case {
+        uint32_t point;
+        AnsiRoute route;
+    };
+    const Case cases[] = {
+        {0x41, AnsiRoute::OwnByte},          {0x7F, AnsiRoute::OwnByte},        {0x80, AnsiRoute::Convert},
+        {0xD7FF, AnsiRoute::Convert},        {0xD800, AnsiRoute::QuestionMark}, {0xD801, AnsiRoute::QuestionMark},
+        {0xDFFE, AnsiRoute::QuestionMark},   {0xDFFF, AnsiRoute::QuestionMark}, {0xE000, AnsiRoute::Convert},
+        {0xFFFC, AnsiRoute::Convert},        {0xFFFD, AnsiRoute::QuestionMark}, {0xFFFE, AnsiRoute::Convert},
+        {0xFFFF, AnsiRoute::Convert},        {0x10000, AnsiRoute::QuestionMark}, {0x10FFFF, AnsiRoute::QuestionMark},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        EXPECT_EQ(static_cast<int>(RouteToAnsi(c.point)), static_cast<int>(c.route));
+    }
+}
+
 }  // namespace
