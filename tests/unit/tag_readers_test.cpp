@@ -647,6 +647,12 @@ const std::vector<ReaderCase> kReaderCases = {
      }(),
      {"Band", "Song"}},
 
+    // A 2.4 title whose frame begins past the first window: a read of its own
+    // (the reads failing in turn below fail it too).
+    {"ID3v2.4 a title past the first window",
+     Tag(4, 0, Frame24("TXXX", Text(3, std::string(6000, 'x'))) + Frame24("TIT2", Text(3, "Song"))) + Audio(100),
+     {"", "Song"}},
+
     // Ordinary files of their own.
     {"ID3v2 of version 1 is no tag", Tag(1, 0, Frame23("TIT2", Latin1("Song"))) + Audio(100), {"", ""}},
     {"ID3v2 the header alone", Tag(3, 0, ""), {"", ""}},
