@@ -93,7 +93,8 @@ size_t TrailerFileCaption(const TrackName& name, CaptionText& caption, TrackRead
     ReadTrackTag(name, &tag, read);
     char fields[kTagCaptionLimit + 1];
     const size_t length = TagCaption(tag, fields);
-    std::memcpy(caption, fields, length + 1);
+    std::memcpy(caption, fields, length);
+    caption[length] = '\0';
     return length;
 }
 

@@ -526,6 +526,7 @@ TEST(UnicodeNames, TheFileChoiceAndTheNamesAtTheirEdges) {
     const ULONGLONG t8 = 0x01DB0000FF000000ULL, second = 10000000ULL;
     const std::string kino = Utf8(lib.inner + L"\u041A\u0438\u043D\u043E.mp3");
     const std::string long_line = "C:\\" + std::string(1097, 'x');
+    const std::wstring long_wide = L"C:\\" + std::wstring(1095, L'x') + L"\u00E9";
     const std::vector<EdgeRow> rows = {
         {"write times are compared whole: winamp.m3u 10 s newer across a wrap of the low 32 bits",
          {{"winamp.m3u8", eight + "\r\n", t8}, {"winamp.m3u", ansi + "\r\n", t8 + 10 * second}}, 1, kBestTags, "", "",
@@ -550,6 +551,8 @@ TEST(UnicodeNames, TheFileChoiceAndTheNamesAtTheirEdges) {
          {Cp(lib.music + L"Caf\u00E9.mp3")}},
         {"a caption of 1,100 bytes holds its zero in its block", {{"winamp.m3u8", long_line + "\r\n", t8}}, 1,
          kTrailers, "", "", {long_line}},
+        {"a caption of 1,100 bytes in its block is text of the code page",
+         {{"winamp.m3u8", Utf8(long_wide) + "\r\n", t8}}, 1, kTrailers, "", "", {Cp(long_wide)}},
         {"a long name a later dot dot takes away is within the limit", {{"winamp.m3u8", away + "\r\n", t8}}, 1,
          kBestTags, "", "", {"Band - Taken Away"}},
         {"a trailing dot the system drops is within the limit", {{"winamp.m3u8", Utf8(dotted) + ".\r\n", t8}}, 1,
