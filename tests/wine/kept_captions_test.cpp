@@ -339,6 +339,24 @@ TEST(KeptCaptions, EntriesThatOpenNoFileKeepNothing) {
     EXPECT_EQ(second["GetFileAttributesExA"] - first["GetFileAttributesExA"], 1);
 }
 
+// A file missing for a menu gives up what was kept of it: another file
+// written there later with the old size and time is read, not taken for
+// the old one.
+TEST(KeptCaptions, AFileGoneForAMenuIsReadAnewWhenItComesBack) {
+    Library lib("kept-gone");
+    lib.Write("a.mp3", "A1");
+    const FILETIME written = WriteTime(lib.Path("a.mp3"));
+    ASSERT_TRUE(lib.StartPlayer({lib.Path("a.mp3")}));
+    CountedShell kept(lib.dir, Ini(0, true, true), "kept");
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{"BandA1"}));
+    DeleteFileA(lib.Path("a.mp3").c_str());
+    EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{lib.Path("a.mp3")}));
+    lib.Write("a.mp3", "A2");  // the same size
+    SetWriteTime(lib.Path("a.mp3"), written);
+    EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{"BandA2"}));
+}
+
 // ---- The bound -------------------------------------------------------------
 
 // 40,000 entries of long UTF-16 names (each a name of its own for one file)
@@ -369,6 +387,10 @@ TEST(KeptCaptions, LongPlaylistsOfLongNamesStayWithinTheBound) {
     EXPECT_LE(second["peak_bytes"], (16L << 20) + (1L << 20));
     EXPECT_GT(second["CreateFileW"], 1000) << "the bound was met: the rest is read";
     EXPECT_LT(second["CreateFileW"], static_cast<long>(count) - 1000) << "what was kept serves";
+    // What a menu used stays for the next: the third menu reads what the second read, no more.
+    Counts third;
+    EXPECT_EQ(kept.Menu(&third), menu);
+    EXPECT_EQ(third["CreateFileW"], second["CreateFileW"]);
     kept.shell.Command("end");
     EXPECT_EQ(kept.shell.ReadCounts()["blocks"], 0) << "the stop frees what was kept";
 }
