@@ -843,6 +843,7 @@ TEST(TagReaders, AFailedReadInsideAValue) {
         std::string file;
         int failing_read;
         Texts expected;
+        size_t piece = 0;  // the most one read gives
     };
     const std::string e_acute = "\xC3\xA9";
     const std::vector<FailCase> cases = {
@@ -858,11 +859,17 @@ TEST(TagReaders, AFailedReadInsideAValue) {
         // A failed read inside a comment ends the list: no field after it.
         {"FLAC 5,000 blanks before the artist, the read after the first window failing",
          FlacWithComments({"ARTIST=" + std::string(5000, ' ') + "Band", "TITLE=Song"}), 2, {"", ""}},
+        // Reads of 10 bytes: the first holds the tag's header alone, and the
+        // extended header's fetch fails. Its size would step past the frames
+        // (it reads "TIT2"), so the frames after it are not the tag's to read.
+        {"ID3v2.3 an extended header whose fetch fails",
+         Tag(3, 0x40, "TIT2" + BigEndian(5, 4) + std::string(2, '\0') + Latin1("Song")) + Audio(100), 2, {"", ""}, 10},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFile file{c.file};
         file.failing_read = c.failing_read;
+        file.piece = c.piece;
         EXPECT_EQ(ReadAll(file), c.expected);
     }
 }

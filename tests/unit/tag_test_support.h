@@ -20,6 +20,7 @@ struct MemoryFile {
     int reads = 0;
     uint64_t bytes_asked = 0;
     int failing_read = 0;  // from 1; 0: none
+    size_t piece = 0;      // the most one read gives; 0: what was asked
     bool read_outside = false;
 
     static size_t Read(void* context, uint64_t offset, unsigned char* buffer, size_t size) {
@@ -32,6 +33,7 @@ struct MemoryFile {
             return 0;
         }
         size_t got = std::min<uint64_t>(size, file->bytes.size() - offset);
+        if (file->piece > 0 && got > file->piece) got = file->piece;
         std::memcpy(buffer, file->bytes.data() + offset, got);
         return got;
     }
