@@ -419,6 +419,22 @@ const BadInput kRows[] = {
          s.messages = MessagesForAMissingFile();
          return s;
      }},
+    {"PlaylistTrackHeldOpenForReading",
+     [](const Library& lib) {
+         // Another program reading a track, sharing it for reading and
+         // writing: the plug-in reads it as usual.
+         std::string one = lib.Tagged("one.mp3", "One");
+         std::string two = lib.Tagged("two.mp3", "Two");
+         Scenario s = FileRow(lib, "#EXTM3U\r\n" + one + "\r\n" + two + "\r\n", {"One", "Two"});
+         HANDLE reader = CreateFileA(one.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         if (reader == INVALID_HANDLE_VALUE) {
+             s.skip = "cannot open the track for reading";
+             return s;
+         }
+         s.held = std::make_shared<Held>(reader);
+         return s;
+     }},
     {"PlaylistHeldOpenForWriting",
      [](const Library& lib) {
          std::string one = lib.Tagged("one.mp3", "One");
