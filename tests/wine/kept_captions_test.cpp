@@ -357,6 +357,30 @@ TEST(KeptCaptions, AFileGoneForAMenuIsReadAnewWhenItComesBack) {
     EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{"BandA2"}));
 }
 
+// A read that failed keeps nothing, also for a file that is its trailer
+// alone (128 bytes): the next menu reads it and shows its caption.
+TEST(KeptCaptions, AFailedReadKeepsNothing) {
+    for (int captions : {0, 1}) {
+        SCOPED_TRACE("Captions=" + std::to_string(captions));
+        Library lib("kept-failed");
+        bench::WriteBytes(lib.Path("t.mp3"), bench::TagTrailer("Only", "Band"));
+        lib.Write("b.mp3", "B1");
+        ASSERT_TRUE(lib.StartPlayer({lib.Path("t.mp3"), lib.Path("b.mp3")}));
+        CountedShell kept(lib.dir, Ini(captions, true, true), "kept");
+        ASSERT_TRUE(kept.ok);
+        // Read once, the playlist's one read comes first, then the first track's.
+        kept.shell.Command("faults reset");
+        kept.shell.Mark("failing");
+        kept.shell.Command("fail ReadFile 2");
+        kept.shell.Command("broadcast @bbtrackpickactivate");
+        kept.shell.Command("fail none");
+        const std::vector<std::string> failing = Captions(bench::MenuCalls(kept.shell.LogSince("failing")));
+        ASSERT_EQ(failing.size(), 2u);
+        if (captions == 0) EXPECT_EQ(failing[0], lib.Path("t.mp3")) << "the fault met the track's read";
+        EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{Tagged(captions, "Only"), Tagged(captions, "B1")}));
+    }
+}
+
 // ---- The bound -------------------------------------------------------------
 
 // 40,000 entries of long UTF-16 names (each a name of its own for one file)
