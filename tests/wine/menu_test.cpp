@@ -703,6 +703,18 @@ TEST(PlaylistReadOnce, TheFileIsClosedAtItsEndOrAfterTheLastItem) {
     }
 }
 
+// A track shorter than a trailer has none: it is opened and its size
+// asked, and nothing is moved to or read (read once, so that the playlist's
+// own read is the only one).
+TEST(PlaylistReadOnce, AShortTrackIsNotReadAtAll) {
+    Library lib("short-track");
+    const std::string short_track = lib.Track("short.mp3", 0, std::string(100, 'x'));
+    const MenuCost cost = MeasureMenu(lib, "#EXTM3U\r\n" + short_track + "\r\n", 1, "[General]\r\nReadPlaylistOnce=1\r\n");
+    EXPECT_EQ(cost.items, (std::vector<std::string>{kPlaylistMenu, Item(short_track, 1, false), kShowPlaylist}));
+    EXPECT_EQ(cost.counts.at("SetFilePointerEx"), 0);
+    EXPECT_EQ(cost.counts.at("GetFileSizeEx"), 1);
+}
+
 // Relative entries of a player that names no folder: read once, the one
 // look-up of its installation folder serves the file and every entry's
 // join; with that look-up failing, no entry is joined to another folder.
