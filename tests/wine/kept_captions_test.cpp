@@ -161,6 +161,23 @@ const std::vector<Change>& Changes() {
              SetWriteTime(lib.Path("a.mp3"), Later(before, 10));
          },
          {}, {}, [](const Library&, int c) { return std::vector<std::string>{Tagged(c, "A3"), Tagged(c, "B1")}; }},
+        // 2^32 ticks (429.5 s) later, the high word one up: the whole 64 bits count.
+        {"RetaggedWithTheSameSizeAndATime2To32TicksLater", {"a.mp3", "b.mp3"}, {},
+         [](Library& lib) {
+             lib.Write("a.mp3", "A1");
+             lib.Write("b.mp3", "B1");
+             FILETIME time = WriteTime(lib.Path("a.mp3"));
+             time.dwHighDateTime &= ~1u;
+             time.dwLowDateTime |= 0x80000000u;
+             SetWriteTime(lib.Path("a.mp3"), time);
+         },
+         [](Library& lib) {
+             FILETIME time = WriteTime(lib.Path("a.mp3"));
+             lib.Write("a.mp3", "A4");
+             time.dwHighDateTime += 1;
+             SetWriteTime(lib.Path("a.mp3"), time);
+         },
+         {}, {}, [](const Library&, int c) { return std::vector<std::string>{Tagged(c, "A4"), Tagged(c, "B1")}; }},
         {"Deleted", {"a.mp3", "b.mp3"}, {}, [](Library& lib) { lib.Write("a.mp3", "A1"); lib.Write("b.mp3", "B1"); },
          [](Library& lib) { DeleteFileA(lib.Path("a.mp3").c_str()); }, {}, {},
          [](const Library& lib, int c) { return std::vector<std::string>{Untagged(c, lib, "a.mp3"), Tagged(c, "B1")}; }},
