@@ -313,17 +313,25 @@ TEST(KeptCaptions, TheSecondMenuOfAnUnchangedPlaylistOpensNoTrack) {
     }
 }
 
-// Names in other scripts are opened, and so queried, by their UTF-16 names.
+// Names in other scripts are opened, and so queried, by their UTF-16 names,
+// the whole name: two files of one size and time whose names differ only
+// near their end keep their own captions.
 TEST(KeptCaptions, UnicodeNamesAreQueriedByTheirUtf16Names) {
     Library lib("kept-unicode");
-    const std::vector<std::string> names = {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.mp3", "\xE6\x9D\xB1\xE4\xBA\xAC.mp3"};
-    for (const std::string& name : names) {
-        const std::string bytes = std::string(400, '\x55') + bench::TagTrailer("T", "Band");
+    const std::vector<std::string> names = {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE-1.mp3",
+                                            "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE-2.mp3",
+                                            "\xE6\x9D\xB1\xE4\xBA\xAC.mp3"};
+    const char* const titles[] = {"T1", "T2", "T3"};
+    FILETIME same = {};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string bytes = std::string(400, '\x55') + bench::TagTrailer(titles[i], "Band");
         wchar_t wide[MAX_PATH];
-        MultiByteToWideChar(CP_UTF8, 0, lib.Path(name).c_str(), -1, wide, MAX_PATH);
+        MultiByteToWideChar(CP_UTF8, 0, lib.Path(names[i]).c_str(), -1, wide, MAX_PATH);
         HANDLE file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written = 0;
         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        if (i == 0) GetFileTime(file, nullptr, nullptr, &same);
+        SetFileTime(file, nullptr, nullptr, &same);
         CloseHandle(file);
     }
     ASSERT_TRUE(lib.StartPlayer(InMusic(lib, names), {}, "--unicode"));
@@ -331,11 +339,11 @@ TEST(KeptCaptions, UnicodeNamesAreQueriedByTheirUtf16Names) {
     ASSERT_TRUE(kept.ok);
     Counts first, second;
     const std::vector<std::string> menu = kept.Menu(&first);
-    EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Band - T", "Band - T"}));
+    EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Band - T1", "Band - T2", "Band - T3"}));
     EXPECT_EQ(kept.Menu(&second), menu);
-    EXPECT_EQ(first["CreateFileW"], 2);
+    EXPECT_EQ(first["CreateFileW"], 3);
     EXPECT_EQ(second["CreateFileW"], 0);
-    EXPECT_EQ(second["GetFileAttributesExW"], 2);
+    EXPECT_EQ(second["GetFileAttributesExW"], 3);
 }
 
 // A stream address opens no file and keeps nothing: each menu tries it anew.
