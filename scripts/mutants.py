@@ -67,7 +67,7 @@ NATIVE_TESTS = [os.path.join("tests", "unit", target) for target in NATIVE_TARGE
 # playlist, the tracks' names and tags, the captions) is what the menu tests
 # cover; any other file is judged by all of them. Never used: the checks of
 # the stand-ins themselves and of dist/, which no mutant of the tree changes.
-MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|unicode_names|real_tags|kept_captions)_test|^bad_input_test_playlist|" \
+MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|unicode_names|real_tags|kept_captions)_test|^bad_input_test|" \
              r"^fault_test_(menus|unicode|best_tags)|^leak_test_menus|^spine_test_commands|^demo_test"
 MENU_FILES = {"WinAmpControl/playlist_file.cpp", "WinAmpControl/track_name.cpp", "WinAmpControl/track_tag_file.cpp",
               "WinAmpControl/player_folder.cpp", "tags/tag_file.cpp", "menus/playlist_menu.cpp"}
