@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "../tag_fixtures.h"
 
 using bench::Counts;
 using bench::Player;
@@ -404,6 +405,23 @@ TEST(KeptCaptions, AFailedReadKeepsNothing) {
         if (captions == 0) EXPECT_EQ(failing[0], lib.Path("t.mp3")) << "the fault met the track's read";
         EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{Tagged(captions, "Only"), Tagged(captions, "B1")}));
     }
+    // The best tags of a file whose only tag is at its start: its one read
+    // failing leaves no caption, which is not kept either.
+    using namespace fixtures;
+    Library lib("kept-failed-tag");
+    bench::WriteBytes(lib.Path("v2.mp3"), Tag(3, 0, Frame23("TPE1", Text(0, "Band")) + Frame23("TIT2", Text(0, "V2"))) +
+                                              std::string(300, '\x55'));
+    ASSERT_TRUE(lib.StartPlayer({lib.Path("v2.mp3")}, {"Title line"}));
+    CountedShell kept(lib.dir, Ini(1, true, true), "kept");
+    ASSERT_TRUE(kept.ok);
+    kept.shell.Command("faults reset");
+    kept.shell.Mark("failing");
+    kept.shell.Command("fail ReadFile 2");
+    kept.shell.Command("broadcast @bbtrackpickactivate");
+    kept.shell.Command("fail none");
+    EXPECT_EQ(Captions(bench::MenuCalls(kept.shell.LogSince("failing"))), (std::vector<std::string>{"Title line"}))
+        << "the fault met the tag's read";
+    EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{"Band - V2"}));
 }
 
 // ---- The bound -------------------------------------------------------------
