@@ -79,9 +79,10 @@ LIMIT_FACTOR = 4
 
 # ---- Where a line may be changed ------------------------------------------------
 
-def code_mask(line):
-    """The positions of a line that are code: not in a string or character
-    literal, not in a // comment. A /* */ comment is not used in the core."""
+def scan_line(line):
+    """The positions of a line that are code (not in a string or character
+    literal, not in a // comment), and where its // comment begins (the
+    line's length without one). A /* */ comment is not used in the core."""
     mask = [False] * len(line)
     i = 0
     quote = None
@@ -96,14 +97,18 @@ def code_mask(line):
             i += 1
             continue
         if line.startswith("//", i):
-            break
+            return mask, i
         if c in "\"'":
             quote = c
             i += 1
             continue
         mask[i] = True
         i += 1
-    return mask
+    return mask, len(line)
+
+
+def code_mask(line):
+    return scan_line(line)[0]
 
 
 def in_code(mask, start, end):
@@ -160,22 +165,7 @@ def is_continuation(previous_code, stripped):
 
 def code_of(line):
     """The line's code without a trailing // comment, stripped."""
-    i = 0
-    quote = None
-    while i < len(line):
-        c = line[i]
-        if quote:
-            if c == "\\":
-                i += 2
-                continue
-            if c == quote:
-                quote = None
-        elif line.startswith("//", i):
-            return line[:i].strip()
-        elif c in "\"'":
-            quote = c
-        i += 1
-    return line.strip()
+    return line[:scan_line(line)[1]].strip()
 
 
 def mutants_of_line(line, win32=False, continues=False):

@@ -494,43 +494,70 @@ double TimeFloor(const bench::TempDir& dir, const std::string& playlist, const c
     return fields.size() == 3 ? std::atof(fields[2].c_str()) * 1e-6 : -1;
 }
 
+// A timed menu's settings: its name in the tables and its bbtpick.ini.
+struct BenchConfiguration {
+    const char* name;
+    const char* ini;
+    bool keep;  // KeepCaptions=1: its second menu is judged against the kept floor
+};
+
+// What the menus against the floor share: `count` distinct tracks in music\,
+// the player's uninstall entry, and a shell for each configuration. False,
+// said on stderr, when one of them cannot be had.
+bool SetUpMenus(const bench::TempDir& dir, int count, const BenchConfiguration* configurations, size_t configuration_count,
+                bench::Shell* shells, std::string* player_folder, std::vector<std::string>* tracks) {
+    *player_folder = dir.path + "player\\";
+    const std::string music = dir.path + "music\\";
+    CreateDirectoryA(player_folder->c_str(), nullptr);
+    CreateDirectoryA(music.c_str(), nullptr);
+    *tracks = MakeTracks(music, count);
+    if (!bench::InstallPlayer(*player_folder)) {
+        std::fprintf(stderr, "cannot write the player's uninstall entry\n");
+        return false;
+    }
+    for (size_t c = 0; c < configuration_count; ++c) {
+        const std::string dll = bench::MakePluginFolder(dir, configurations[c].ini, "plugins-" + std::to_string(c));
+        if (!shells[c].Start(dir, dll)) {
+            std::fprintf(stderr, "cannot start the shell for %s\n", configurations[c].name);
+            bench::UninstallPlayer();
+            return false;
+        }
+    }
+    return true;
+}
+
+// One menu of `size` entries in `shell`, timed from the command to its
+// return; false, said on stderr, when it did not give every item.
+bool TimeMenu(bench::Shell& shell, const char* name, int size, double* seconds) {
+    shell.Mark("build");
+    const double start = Seconds();
+    RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
+    *seconds = Seconds() - start;
+    int items = 0;
+    for (const std::string& line : shell.LogSince("build")) items += line.compare(0, 13, "MakeMenuItem\t") == 0;
+    if (items == size) return true;
+    std::fprintf(stderr, "a build of %d entries (%s) gave %d items\n", size, name, items);
+    return false;
+}
+
 // The playlist read per entry and read once, with both caption sources,
 // against the floor (--read-once).
 int RunReadOnce(Options options) {
     if (!options.sizes_given) options.sizes = {1000, 5000, 40000};
     if (!options.builds_given) options.builds = 2;
     const std::vector<int>& sizes = options.sizes;
-    struct Configuration {
-        const char* name;
-        const char* ini;
-    };
-    const Configuration configurations[] = {
-        {"per entry, Captions=0", "[General]\r\nCaptions=0\r\n"},
-        {"once, Captions=0", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=0\r\n"},
-        {"per entry, Captions=1", "[General]\r\nCaptions=1\r\n"},
-        {"once, Captions=1", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=1\r\n"},
+    const BenchConfiguration configurations[] = {
+        {"per entry, Captions=0", "[General]\r\nCaptions=0\r\n", false},
+        {"once, Captions=0", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=0\r\n", false},
+        {"per entry, Captions=1", "[General]\r\nCaptions=1\r\n", false},
+        {"once, Captions=1", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=1\r\n", false},
     };
     constexpr size_t kConfigurations = sizeof(configurations) / sizeof(configurations[0]);
     bench::TempDir dir("read-once");
-    const std::string player_folder = dir.path + "player\\";
-    const std::string music = dir.path + "music\\";
-    CreateDirectoryA(player_folder.c_str(), nullptr);
-    CreateDirectoryA(music.c_str(), nullptr);
-    const std::vector<std::string> tracks = MakeTracks(music, sizes.back());
-    if (!bench::InstallPlayer(player_folder)) {
-        std::fprintf(stderr, "cannot write the player's uninstall entry\n");
-        return 1;
-    }
     bench::Shell shells[kConfigurations];
-    for (size_t c = 0; c < kConfigurations; ++c) {
-        const std::string dll =
-            bench::MakePluginFolder(dir, configurations[c].ini, "plugins-" + std::to_string(c));
-        if (!shells[c].Start(dir, dll)) {
-            std::fprintf(stderr, "cannot start the shell for %s\n", configurations[c].name);
-            bench::UninstallPlayer();
-            return 1;
-        }
-    }
+    std::string player_folder;
+    std::vector<std::string> tracks;
+    if (!SetUpMenus(dir, sizes.back(), configurations, kConfigurations, shells, &player_folder, &tracks)) return 1;
     const std::vector<std::string> lists = WriteLists(dir, "", sizes, tracks);
     // Per item, seconds: [configuration][size], one value per counted round.
     std::vector<std::vector<std::vector<double>>> times(kConfigurations, std::vector<std::vector<double>>(sizes.size()));
@@ -554,16 +581,8 @@ int RunReadOnce(Options options) {
             }
             if (round > 0) floors[k].push_back(floor / sizes[k]);
             for (size_t c = 0; c < kConfigurations; ++c) {
-                bench::Shell& shell = shells[c];
-                shell.Mark("build");
-                const double start = Seconds();
-                RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
-                const double took = Seconds() - start;
-                int items = 0;
-                for (const std::string& line : shell.LogSince("build")) items += line.compare(0, 13, "MakeMenuItem\t") == 0;
-                if (items != sizes[k]) {
-                    std::fprintf(stderr, "a build of %d entries (%s) gave %d items\n", sizes[k], configurations[c].name,
-                                 items);
+                double took = 0;
+                if (!TimeMenu(shells[c], configurations[c].name, sizes[k], &took)) {
                     status = 1;
                     break;
                 }
@@ -578,7 +597,7 @@ int RunReadOnce(Options options) {
     std::printf("The playlist read per entry and read once, against the floor; %d rounds, median per item\n",
                 options.builds);
     std::printf("%8s %12s", "entries", "floor us");
-    for (const Configuration& c : configurations) std::printf(" %24s", c.name);
+    for (const BenchConfiguration& c : configurations) std::printf(" %24s", c.name);
     std::printf("\n");
     for (size_t k = 0; k < sizes.size(); ++k) {
         const double floor = Median(floors[k]);
@@ -614,12 +633,7 @@ int RunKept(Options options) {
     if (!options.sizes_given) options.sizes = {1000, 5000, 40000};
     if (!options.builds_given) options.builds = 2;
     const std::vector<int>& sizes = options.sizes;
-    struct Configuration {
-        const char* name;
-        const char* ini;
-        bool keep;
-    };
-    const Configuration configurations[] = {
+    const BenchConfiguration configurations[] = {
         {"Captions=0", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=0\r\n", false},
         {"Captions=0 kept", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=0\r\nKeepCaptions=1\r\n", true},
         {"Captions=1", "[General]\r\nReadPlaylistOnce=1\r\nCaptions=1\r\n", false},
@@ -627,43 +641,17 @@ int RunKept(Options options) {
     };
     constexpr size_t kConfigurations = sizeof(configurations) / sizeof(configurations[0]);
     bench::TempDir dir("kept");
-    const std::string player_folder = dir.path + "player\\";
-    const std::string music = dir.path + "music\\";
-    CreateDirectoryA(player_folder.c_str(), nullptr);
-    CreateDirectoryA(music.c_str(), nullptr);
-    // Distinct files: no name twice, so that nothing kept serves a first menu.
-    const std::vector<std::string> tracks = MakeTracks(music, sizes.back());
-    if (!bench::InstallPlayer(player_folder)) {
-        std::fprintf(stderr, "cannot write the player's uninstall entry\n");
-        return 1;
-    }
     bench::Shell shells[kConfigurations];
-    for (size_t c = 0; c < kConfigurations; ++c) {
-        const std::string dll = bench::MakePluginFolder(dir, configurations[c].ini, "plugins-" + std::to_string(c));
-        if (!shells[c].Start(dir, dll)) {
-            std::fprintf(stderr, "cannot start the shell for %s\n", configurations[c].name);
-            bench::UninstallPlayer();
-            return 1;
-        }
-    }
+    std::string player_folder;
+    // Distinct files: no name twice, so that nothing kept serves a first menu.
+    std::vector<std::string> tracks;
+    if (!SetUpMenus(dir, sizes.back(), configurations, kConfigurations, shells, &player_folder, &tracks)) return 1;
     const std::vector<std::string> lists = WriteLists(dir, "", sizes, tracks);
     // Per item, seconds: [configuration][size][first, second], one value per counted round.
     using Samples = std::vector<double>;
     std::vector<std::vector<Samples>> first(kConfigurations, std::vector<Samples>(sizes.size()));
     std::vector<std::vector<Samples>> second(kConfigurations, std::vector<Samples>(sizes.size()));
     std::vector<Samples> floor_once(sizes.size()), floor_kept(sizes.size());
-    auto build = [&](size_t c, int size, double* seconds) {
-        bench::Shell& shell = shells[c];
-        shell.Mark("build");
-        const double start = Seconds();
-        RunShellCommand(shell.window, "broadcast @bbtrackpickactivate");
-        *seconds = Seconds() - start;
-        int items = 0;
-        for (const std::string& line : shell.LogSince("build")) items += line.compare(0, 13, "MakeMenuItem\t") == 0;
-        if (items == size) return true;
-        std::fprintf(stderr, "a build of %d entries (%s) gave %d items\n", size, configurations[c].name, items);
-        return false;
-    };
     int status = 0;
     for (int round = 0; round <= options.builds && status == 0; ++round) {
         for (size_t k = 0; k < sizes.size() && status == 0; ++k) {
@@ -691,7 +679,8 @@ int RunKept(Options options) {
                 shells[c].Command("end");
                 shells[c].Command("begin");
                 double one = 0, two = 0;
-                if (!build(c, sizes[k], &one) || !build(c, sizes[k], &two)) {
+                if (!TimeMenu(shells[c], configurations[c].name, sizes[k], &one) ||
+                    !TimeMenu(shells[c], configurations[c].name, sizes[k], &two)) {
                     status = 1;
                     break;
                 }
@@ -711,7 +700,7 @@ int RunKept(Options options) {
                 "(position asked once), the second against the floor of one attributes query per track\n",
                 options.builds);
     std::printf("%8s %11s %11s", "entries", "floor once", "floor kept");
-    for (const Configuration& c : configurations) {
+    for (const BenchConfiguration& c : configurations) {
         std::printf(" %20s", (std::string(c.name) + " 1st").c_str());
         std::printf(" %20s", (std::string(c.name) + " 2nd").c_str());
     }

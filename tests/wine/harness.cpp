@@ -266,10 +266,6 @@ std::string WithSetting(const char* ini, const std::string& line) {
 
 }  // namespace
 
-std::string WithReadOnce(const char* ini) {
-    return WithSetting(ini, "ReadPlaylistOnce=1\r\n");
-}
-
 std::string WithRunSettings(const char* ini) {
     std::string text = ini != nullptr ? ini : "";
     bool any = ini != nullptr;

@@ -72,9 +72,6 @@ int RunToEnd(const std::string& command_line, DWORD timeout_ms = 30000);
 // in its [General] section, or in one of its own), so that the same tests
 // show that both ways of reading give the same menus.
 bool ReadOnceRun();
-// `ini` (none: no file) with that line.
-std::string WithReadOnce(const char* ini);
-
 // True in a run with TRACKPICK_KEEP_CAPTIONS=1: every plug-in folder's
 // bbtpick.ini then keeps captions between menus (KeepCaptions=1), and the
 // caption tables open each menu twice, the second from what was kept.

@@ -44,22 +44,22 @@ struct CountedShell {
     bool ok = false;
 };
 
-std::vector<std::string> Captions(const std::vector<std::string>& calls) {
-    std::vector<std::string> captions;
+// One field of each item: 2 its caption, 4 its check flag.
+std::vector<std::string> ItemFields(const std::vector<std::string>& calls, size_t field) {
+    std::vector<std::string> fields;
     for (const std::string& call : calls) {
         std::vector<std::string> f = bench::SplitTabs(call);
-        if (f.size() == 5 && f[0] == "MakeMenuItem") captions.push_back(f[2]);
+        if (f.size() == 5 && f[0] == "MakeMenuItem") fields.push_back(f[field]);
     }
-    return captions;
+    return fields;
+}
+
+std::vector<std::string> Captions(const std::vector<std::string>& calls) {
+    return ItemFields(calls, 2);
 }
 
 std::vector<std::string> Checks(const std::vector<std::string>& calls) {
-    std::vector<std::string> checks;
-    for (const std::string& call : calls) {
-        std::vector<std::string> f = bench::SplitTabs(call);
-        if (f.size() == 5 && f[0] == "MakeMenuItem") checks.push_back(f[4]);
-    }
-    return checks;
+    return ItemFields(calls, 4);
 }
 
 struct Library {
