@@ -581,4 +581,33 @@ TEST(UnicodeNames, TheFileChoiceAndTheNamesAtTheirEdges) {
     EXPECT_EQ(run.captions, held.expected);
 }
 
+// A name no file can have (over 259 units as it stands, or once joined to
+// the folder, or too long to convert) asks the disk nothing: the same
+// queries and opens as a menu without it.
+TEST(UnicodeNames, ANameNoFileCanHaveAsksTheDiskNothing) {
+    ASSERT_TRUE(CodePageKnown()) << "code page " << GetACP();
+    Library lib;
+    ASSERT_TRUE(lib.installed);
+    const std::string eight = Utf8(lib.music + L"eight.mp3");
+    WriteWide(lib.music + L"eight.mp3", Tagged(L"Band", L"Eight"));
+    const std::vector<std::string> unopenable = {
+        Utf8(lib.music + NameOfPath(lib.music, 260)),
+        Utf8(L"Music\\" + NameOfPath(lib.inner, 260)),
+        "C:\\" + std::string(600, 'x') + ".mp3",
+    };
+    std::string listed = eight + "\r\n";
+    for (const std::string& entry : unopenable) listed += entry + "\r\n";
+    const ULONGLONG time = 0x01DB0000FF000000ULL;
+    // Their names are UTF-16 (the playlist's own opens are by code page names).
+    const char* const queries[] = {"CreateFileW", "GetFileAttributesW", "GetFileAttributesExW"};
+    for (const char* ini : {kBestTags, kTrailers}) {
+        SCOPED_TRACE(ini);
+        const MenuRun alone = EdgeMenu(lib, {"alone", {{"winamp.m3u8", eight + "\r\n", time}}, 1, ini, "", "", {}});
+        const MenuRun beside = EdgeMenu(lib, {"beside", {{"winamp.m3u8", listed, time}}, 4, ini, "", "", {}});
+        ASSERT_EQ(beside.captions.size(), 4u);
+        EXPECT_EQ(beside.captions[0], alone.captions.at(0));
+        for (const char* query : queries) EXPECT_EQ(beside.counts.at(query), alone.counts.at(query)) << query;
+    }
+}
+
 }  // namespace
