@@ -7,8 +7,12 @@
 //
 // Control commands (see shell.h): faults arm, faults arm-load, faults reset,
 // faults icon, faults guard on|off, faults held on|off, fail NAME K,
-// fail NAME all, fail none, counts. NAME is one of the wrapped functions, or "memory" for malloc,
-// calloc and realloc counted as one.
+// fail NAME all, fail none, short ReadFile K, short ReadFile all, counts.
+// NAME is one of the wrapped functions, or "memory" for malloc, calloc and
+// realloc counted as one. "short" makes the chosen reads succeed with the
+// first half of what the file gave, the rest of the buffer overwritten: a
+// file another program cut meanwhile (a read within a file comes short
+// only then).
 //
 // With "faults guard on" every block the plug-in allocates ends exactly where
 // a no-access page begins, so that a write or read even one byte past it
@@ -86,6 +90,7 @@ ULONG_PTR last_exception_offset = 0;  // from the plug-in's base
 constexpr int kMemoryGroup = -2;
 int fail_function = -1;  // none
 long fail_call = 0;      // the k-th call (from 1); 0 fails every call
+bool short_reads = false;  // the chosen ReadFile calls come short instead of failing
 
 std::set<HANDLE> open_handles;
 long stray_closes = 0;  // CloseHandle of a handle not open: a second close, or of INVALID_HANDLE_VALUE
@@ -250,12 +255,19 @@ int WINAPI WrapMultiByteToWideChar(UINT code_page, DWORD flags, LPCCH text, int 
 }
 
 BOOL WINAPI WrapReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
-    if (Fails(kReadFile)) {
+    const bool chosen = Fails(kReadFile);
+    if (chosen && !short_reads) {
         if (got != nullptr) *got = 0;
         SetLastError(ERROR_READ_FAULT);
         return FALSE;
     }
     BOOL ok = Real<decltype(&ReadFile)>(kReadFile)(file, buffer, size, got, overlapped);
+    if (chosen && ok && got != nullptr) {
+        // Half of it, and bytes the read never wrote after that.
+        const DWORD kept = *got / 2;
+        std::memset(static_cast<unsigned char*>(buffer) + kept, 0xCD, size - kept);
+        *got = kept;
+    }
     if (ok && got != nullptr) read_bytes += *got;
     return ok;
 }
@@ -766,9 +778,10 @@ void LogCounts() {
     LogLine({"counts", pairs});
 }
 
-bool SetFailure(const std::string& rest) {
-    if (rest == "none") {
+bool SetFailure(const std::string& rest, bool shorten) {
+    if (rest == "none" && !shorten) {
         fail_function = -1;
+        short_reads = false;
         return true;
     }
     size_t blank = rest.find(' ');
@@ -777,6 +790,7 @@ bool SetFailure(const std::string& rest) {
     std::string which = rest.substr(blank + 1);
     int function = name == "memory" ? kMemoryGroup : FindFunction(name);
     if (function == -1 || function >= kCloseHandle) return false;  // release functions never fail
+    if (shorten && function != kReadFile) return false;
     long number = 0;
     if (which != "all") {
         if (which.empty() || which.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -785,6 +799,7 @@ bool SetFailure(const std::string& rest) {
     }
     fail_function = function;
     fail_call = number;
+    short_reads = shorten;
     return true;
 }
 
@@ -826,7 +841,7 @@ bool RunFaultCommand(const std::string& word, const std::string& rest, HMODULE l
         log_held = rest == "held on";
         return true;
     }
-    if (word == "fail") return SetFailure(rest);
+    if (word == "fail" || word == "short") return SetFailure(rest, word == "short");
     if (word == "counts" && rest.empty()) {
         LogCounts();
         return true;

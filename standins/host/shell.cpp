@@ -279,7 +279,7 @@ void RunCommand(const std::string& command) {
         LogStats();
     } else if (word == "cpu" && !has_rest) {
         LogCpu();
-    } else if (word == "faults" || word == "fail" || word == "counts") {
+    } else if (word == "faults" || word == "fail" || word == "short" || word == "counts") {
         ok = RunFaultCommand(word, rest, plugins.empty() ? nullptr : plugins.back().module);
     } else if (word == "quit" && !has_rest) {
         PostMessageA(MainWindow, WM_CLOSE, 0, 0);

@@ -42,7 +42,8 @@ void CarryOut(const std::string& command);
 
 // faults.cpp
 void InstallFaultWatch();
-// faults arm | arm-load | reset | icon, fail NAME K|all, fail none, counts; false
+// faults arm | arm-load | reset | icon, fail NAME K|all, fail none,
+// short ReadFile K|all, counts; false
 // when the command is not one of these.
 bool RunFaultCommand(const std::string& word, const std::string& rest, HMODULE last_plugin);
 // The module is about to be unloaded.

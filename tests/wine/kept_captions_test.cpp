@@ -288,6 +288,7 @@ TEST(KeptCaptions, TheSecondMenuOfAnUnchangedPlaylistOpensNoTrack) {
         Library lib("kept-counts");
         std::vector<std::string> names = {"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"};
         for (const std::string& name : names) lib.Write(name, name);
+        lib.Write("5.mp3", "5.mp3", 70000);  // larger than any one read of it
         ASSERT_TRUE(lib.StartPlayer(InMusic(lib, names)));
         CountedShell kept(lib.dir, Ini(row.captions, row.read_once, true), "kept");
         ASSERT_TRUE(kept.ok);
@@ -422,6 +423,53 @@ TEST(KeptCaptions, AFailedReadKeepsNothing) {
     EXPECT_EQ(Captions(bench::MenuCalls(kept.shell.LogSince("failing"))), (std::vector<std::string>{"Title line"}))
         << "the fault met the tag's read";
     EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{"Band - V2"}));
+}
+
+// A read that came short (the file cut by another program meanwhile) is no
+// trailer, and keeps nothing: the next menu reads the file again, and
+// keeps that whole read.
+TEST(KeptCaptions, AShortReadKeepsNothing) {
+    using namespace fixtures;
+    struct Row {
+        const char* name;
+        int captions;
+        std::string bytes;
+        const char* during;  // the caption while the read comes short
+        const char* after;
+    };
+    const std::string trailer = std::string(500, '\x55') + bench::TagTrailer("Only", "Band");
+    // The first half of it ends inside the album's frame: the rest is fetched.
+    const std::string v2 = Tag(3, 0, Frame23("TALB", Text(0, std::string(400, 'a'))) + Frame23("TPE1", Text(0, "Band")) +
+                                         Frame23("TIT2", Text(0, "V2"))) +
+                           std::string(300, '\x55');
+    const Row rows[] = {
+        {"the trailer's read", 0, trailer, nullptr, "BandOnly"},
+        {"the first window, the trailer whole", 1, trailer, "Band - Only", "Band - Only"},
+        {"the first window, an ID3v2 tag fetched past its half", 1, v2, "Band - V2", "Band - V2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Library lib("kept-short");
+        bench::WriteBytes(lib.Path("t.mp3"), row.bytes);
+        ASSERT_TRUE(lib.StartPlayer({lib.Path("t.mp3")}, {"Title line"}));
+        CountedShell kept(lib.dir, Ini(row.captions, true, true), "kept");
+        ASSERT_TRUE(kept.ok);
+        // Read once, the playlist's one read comes first, then the track's.
+        kept.shell.Command("faults reset");
+        kept.shell.Mark("short");
+        ASSERT_TRUE(kept.shell.Command("short ReadFile 2"));
+        kept.shell.Command("broadcast @bbtrackpickactivate");
+        kept.shell.Command("fail none");
+        Counts during = kept.shell.ReadCounts();
+        const std::string title = row.during != nullptr ? row.during : lib.Path("t.mp3");
+        EXPECT_EQ(Captions(bench::MenuCalls(kept.shell.LogSince("short"))), (std::vector<std::string>{title}));
+        EXPECT_EQ(during["handles"], 0);
+        Counts again, kept_now;
+        EXPECT_EQ(Captions(kept.Menu(&again)), (std::vector<std::string>{row.after}));
+        EXPECT_EQ(again["CreateFileA"], 2) << "the track is read again";
+        EXPECT_EQ(Captions(kept.Menu(&kept_now)), (std::vector<std::string>{row.after}));
+        EXPECT_EQ(kept_now["CreateFileA"], 1) << "and then kept";
+    }
 }
 
 // ---- The bound -------------------------------------------------------------
