@@ -864,6 +864,12 @@ TEST(TagReaders, AFailedReadInsideAValue) {
         // (it reads "TIT2"), so the frames after it are not the tag's to read.
         {"ID3v2.3 an extended header whose fetch fails",
          Tag(3, 0x40, "TIT2" + BigEndian(5, 4) + std::string(2, '\0') + Latin1("Song")) + Audio(100), 2, {"", ""}, 10},
+        // The first read failing: the tag at the start is not read, though
+        // a later read gives its size; the source after it is.
+        {"ID3v2.3 at the start, the first read failing, an APEv2 tag at the end",
+         Tag(3, 0, Frame23("TPE1", Latin1("Band")) + Frame23("TIT2", Latin1("Song"))) + Audio(700) +
+             ApeTag({ApeItem("Artist", "Ape"), ApeItem("Title", "Next")}),
+         1, {"Ape", "Next"}},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
