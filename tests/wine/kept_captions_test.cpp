@@ -426,15 +426,16 @@ TEST(KeptCaptions, AFailedReadKeepsNothing) {
 }
 
 // A read that came short (the file cut by another program meanwhile) is no
-// trailer, and keeps nothing: the next menu reads the file again, and
-// keeps that whole read.
-TEST(KeptCaptions, AShortReadKeepsNothing) {
+// trailer, a read that failed gives no byte, and neither keeps anything:
+// the next menu reads the file again, and keeps that whole read.
+TEST(KeptCaptions, AShortOrFailedReadKeepsNothing) {
     using namespace fixtures;
     struct Row {
         const char* name;
         int captions;
         std::string bytes;
-        const char* during;  // the caption while the read comes short
+        const char* fault;   // during the first menu; the playlist's one read is the first
+        const char* during;  // the caption then; null: the track's path
         const char* after;
     };
     const std::string trailer = std::string(500, '\x55') + bench::TagTrailer("Only", "Band");
@@ -442,10 +443,17 @@ TEST(KeptCaptions, AShortReadKeepsNothing) {
     const std::string v2 = Tag(3, 0, Frame23("TALB", Text(0, std::string(400, 'a'))) + Frame23("TPE1", Text(0, "Band")) +
                                          Frame23("TIT2", Text(0, "V2"))) +
                            std::string(300, '\x55');
+    // A whole-tag unsynchronised tag whose title's last byte is the first
+    // past the first 4 KiB: the read of the rest failing leaves the title cut.
+    const std::string unsynchronised =
+        Tag(3, 0x80, Frame23("TALB", Text(0, std::string(4061, 'a'))) + Frame23("TIT2", Text(0, "Song"))) +
+        std::string(300, '\x55');
     const Row rows[] = {
-        {"the trailer's read", 0, trailer, nullptr, "BandOnly"},
-        {"the first window, the trailer whole", 1, trailer, "Band - Only", "Band - Only"},
-        {"the first window, an ID3v2 tag fetched past its half", 1, v2, "Band - V2", "Band - V2"},
+        {"the trailer's read short", 0, trailer, "short ReadFile 2", nullptr, "BandOnly"},
+        {"the first window short, the trailer whole", 1, trailer, "short ReadFile 2", "Band - Only", "Band - Only"},
+        {"the first window short, an ID3v2 tag fetched past its half", 1, v2, "short ReadFile 2", "Band - V2",
+         "Band - V2"},
+        {"an unsynchronised tag's rest failing", 1, unsynchronised, "fail ReadFile 3", "Title line", "Song"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -454,15 +462,14 @@ TEST(KeptCaptions, AShortReadKeepsNothing) {
         ASSERT_TRUE(lib.StartPlayer({lib.Path("t.mp3")}, {"Title line"}));
         CountedShell kept(lib.dir, Ini(row.captions, true, true), "kept");
         ASSERT_TRUE(kept.ok);
-        // Read once, the playlist's one read comes first, then the track's.
         kept.shell.Command("faults reset");
-        kept.shell.Mark("short");
-        ASSERT_TRUE(kept.shell.Command("short ReadFile 2"));
+        kept.shell.Mark("fault");
+        ASSERT_TRUE(kept.shell.Command(row.fault));
         kept.shell.Command("broadcast @bbtrackpickactivate");
         kept.shell.Command("fail none");
         Counts during = kept.shell.ReadCounts();
         const std::string title = row.during != nullptr ? row.during : lib.Path("t.mp3");
-        EXPECT_EQ(Captions(bench::MenuCalls(kept.shell.LogSince("short"))), (std::vector<std::string>{title}));
+        EXPECT_EQ(Captions(bench::MenuCalls(kept.shell.LogSince("fault"))), (std::vector<std::string>{title}));
         EXPECT_EQ(during["handles"], 0);
         Counts again, kept_now;
         EXPECT_EQ(Captions(kept.Menu(&again)), (std::vector<std::string>{row.after}));
