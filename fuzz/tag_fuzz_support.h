@@ -48,7 +48,7 @@ inline bool IsLeadByte(unsigned char byte) {
     return byte >= 0x81 && byte <= 0x9F;
 }
 
-const CodePage kCodePage = {Encode, IsLeadByte};
+const CodePage kCodePage = {Encode, IsLeadByte, false};
 
 // At most 128 characters, no leading blank, no control character; a
 // character of the code page is one byte.

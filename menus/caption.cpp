@@ -85,6 +85,11 @@ size_t TagFieldText(const TagText& field, const CodePage& code_page, char (&text
         std::memcpy(text + length, bytes, size);
         length += size;
     }
+    // UTF-8 text of the code page, taken a byte at a time: a sequence cut
+    // short at the end has no character to show.
+    if (field.code_page && code_page.utf8) {
+        length = WithoutCutSequence(reinterpret_cast<const unsigned char*>(text), length);
+    }
     length = WithoutTrailingBlanks(text, length);
     text[length] = '\0';
     return length;

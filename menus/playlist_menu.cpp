@@ -34,7 +34,10 @@ bool IsAnsiLeadByte(unsigned char byte) {
     return IsDBCSLeadByte(byte) != FALSE;
 }
 
-const CodePage kAnsiCodePage = {EncodeAnsiCharacter, IsAnsiLeadByte};
+// The system's ANSI code page; UTF-8 where the system's setting makes it so.
+CodePage AnsiCodePage() {
+    return {EncodeAnsiCharacter, IsAnsiLeadByte, GetACP() == CP_UTF8};
+}
 
 // The caption of a track no tag names: its entry as written; an entry of
 // winamp.m3u8 in UTF-8 as text of the code page, whole (into `converted`
@@ -49,7 +52,7 @@ const char* PathCaption(const TrackName& name, char* converted, size_t room, cha
         if (*block == nullptr) return name.ansi;
         out = *block;
     }
-    Utf8PathCaption(name.ansi, length, kAnsiCodePage, out);
+    Utf8PathCaption(name.ansi, length, AnsiCodePage(), out);
     return out;
 }
 
@@ -102,7 +105,7 @@ size_t BestFileCaption(const TrackName& name, CaptionText& caption, TrackRead* r
     TagTexts tags;
     TrackTag tag;
     ReadTrackTags(name, &tags, &tag, read);
-    return TrackFileCaption(tags, tag, kAnsiCodePage, caption);
+    return TrackFileCaption(tags, tag, AnsiCodePage(), caption);
 }
 
 using FileCaption = size_t (*)(const TrackName& name, CaptionText& caption, TrackRead* read);
@@ -165,7 +168,7 @@ const char* ItemCaption(const MenuPlan& plan, const MenuBuild& build, CaptionTex
     if (length == 0 && plan.title_fallback) {
         TagText playlist_title;
         ExtinfTitle(build.title_line, build.title_length, &playlist_title, build.folder.utf8);
-        length = PlaylistTitleCaption(playlist_title, kAnsiCodePage, caption);
+        length = PlaylistTitleCaption(playlist_title, AnsiCodePage(), caption);
     }
     if (length > 0) return caption;
     return PathCaption(build.name, path_caption, kPathCaptionRoom, block);

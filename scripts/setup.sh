@@ -54,23 +54,29 @@ if [ "$what" = test ]; then
     have wavpack || missing+=(wavpack)
 fi
 
-# The double-byte code page test runs Wine under this locale (code page 932).
-have_japanese_locale() { locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; }
-make_japanese_locale() {
-    have_japanese_locale && return 0
+# The code page tests run Wine under these locales: ja_JP.UTF-8 gives code
+# page 932, hi_IN.UTF-8 (no ANSI code page of its own) gives UTF-8.
+test_locales=(ja_JP hi_IN)
+have_locale() { locale -a 2>/dev/null | grep -qi "^$1\.utf-\?8\$"; }
+make_test_locales() {
+    local wanted=() name
+    for name in "${test_locales[@]}"; do have_locale "$name" || wanted+=("$name"); done
+    [ ${#wanted[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
-        echo "setup: missing: the ja_JP.UTF-8 locale" >&2
-        echo "setup: run as root:  echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen && locale-gen" >&2
+        echo "setup: missing: the locales ${wanted[*]/%/.UTF-8}" >&2
+        echo "setup: run as root:  for l in ${wanted[*]}; do echo \"\$l.UTF-8 UTF-8\" >>/etc/locale.gen; done && locale-gen" >&2
         return 1
     fi
-    grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
-    "$stage" setup-locale "generated the ja_JP.UTF-8 locale" locale-gen
+    for name in "${wanted[@]}"; do
+        grep -q "^$name\.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null || echo "$name.UTF-8 UTF-8" >>/etc/locale.gen
+    done
+    "$stage" setup-locale "generated the locales ${wanted[*]/%/.UTF-8}" locale-gen
 }
 
-# Only the tests need the locale.
+# Only the tests need the locales.
 make_test_locale() {
     [ "$what" = test ] || return 0
-    make_japanese_locale
+    make_test_locales
 }
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -67,10 +67,12 @@ size_t WithoutCutSequence(const unsigned char* data, size_t size);
 using CharacterEncoder = size_t (*)(uint32_t point, char (&bytes)[4]);
 
 // The system's code page as text needs it: Unicode characters encoded one
-// by one, and which bytes begin a double-byte character.
+// by one, which bytes begin a double-byte character, and whether it is
+// UTF-8 (65001), whose characters take one to four bytes.
 struct CodePage {
     CharacterEncoder encode;
     bool (*is_lead_byte)(unsigned char byte);
+    bool utf8;
 };
 
 // One character in the code page: what the encoder gives, "?" where it

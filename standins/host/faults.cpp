@@ -65,6 +65,7 @@ enum Function {
     kMalloc,
     kCalloc,
     kRealloc,
+    kWideCharToMultiByte,  // also held to the system's rule for UTF-8
     // Counted, never failed.
     kCloseHandle,
     kRegCloseKey,
@@ -270,6 +271,31 @@ BOOL WINAPI WrapReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LP
     }
     if (ok && got != nullptr) read_bytes += *got;
     return ok;
+}
+
+// Holds the call to the rule Windows has and Wine does not enforce: to
+// UTF-8 (65001, or the ANSI code page where that is UTF-8) the flags are 0
+// or WC_ERR_INVALID_CHARS and no default character is given; otherwise the
+// call fails.
+int WINAPI WrapWideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH text, int size, LPSTR out, int room,
+                                   LPCCH default_char, LPBOOL used_default) {
+    if (Fails(kWideCharToMultiByte)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const UINT target = code_page == CP_ACP || code_page == CP_THREAD_ACP ? GetACP() : code_page;
+    if (target == CP_UTF8) {
+        if ((flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) {
+            SetLastError(ERROR_INVALID_FLAGS);
+            return 0;
+        }
+        if (default_char != nullptr || used_default != nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+    }
+    return Real<decltype(&WideCharToMultiByte)>(kWideCharToMultiByte)(code_page, flags, text, size, out, room,
+                                                                       default_char, used_default);
 }
 
 DWORD WINAPI WrapGetFileAttributesA(LPCSTR name) {
@@ -609,6 +635,7 @@ const Import kImports[kFunctionCount] = {
     {"msvcrt.dll", "malloc", reinterpret_cast<void*>(WrapMalloc)},
     {"msvcrt.dll", "calloc", reinterpret_cast<void*>(WrapCalloc)},
     {"msvcrt.dll", "realloc", reinterpret_cast<void*>(WrapRealloc)},
+    {"kernel32.dll", "WideCharToMultiByte", reinterpret_cast<void*>(WrapWideCharToMultiByte)},
     {"kernel32.dll", "CloseHandle", reinterpret_cast<void*>(WrapCloseHandle)},
     {"advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(WrapRegCloseKey)},
     {"msvcrt.dll", "free", reinterpret_cast<void*>(WrapFree)},

@@ -360,7 +360,7 @@ bool FakeLeadByte(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-const CodePage kFakeCodePage = {FakeEncode, FakeLeadByte};
+const CodePage kFakeCodePage = {FakeEncode, FakeLeadByte, false};
 
 TagText Points(const std::u32string& points) {
     TagText text;
@@ -434,6 +434,41 @@ TEST(TagFieldText, CodePageTextIsCutBetweenItsCharacters) {
     }
 }
 
+// Where the code page is UTF-8, its text is cut between characters of one
+// to four bytes; a sequence cut short at the end has no character either.
+TEST(TagFieldText, Utf8CodePageTextIsCutBetweenItsCharacters) {
+    const CodePage utf8 = {FakeEncode, [](unsigned char) { return false; }, true};
+    struct FieldCase {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    // A field holds 128 bytes: the reader cut what came after.
+    std::string threes;  // 41 x U+8868: 123 bytes
+    for (int i = 0; i < 41; ++i) threes += "\xE8\xA1\xA8";
+    const std::vector<FieldCase> cases = {
+        {"whole characters", "Caf\xC3\xA9 \xF0\x9F\x8E\x89", "Caf\xC3\xA9 \xF0\x9F\x8E\x89"},
+        {"128 bytes ending inside a three-byte character", "abcd" + threes + "\xE8", "abcd" + threes},
+        {"128 bytes ending inside a four-byte one", "ab" + threes + "\xF0\x9F\x8E", "ab" + threes},
+        {"128 bytes ending with a whole character", "ab" + threes + "\xE8\xA1\xA8", "ab" + threes + "\xE8\xA1\xA8"},
+        {"a sequence cut short last", "ab\xE8\xA1", "ab"},
+        {"a blank before the cut goes too", "a" + std::string(124, 'x') + " \xE8\xA1", "a" + std::string(124, 'x')},
+        {"a lone continuation byte stays", "ab\x80", "ab\x80"},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagText field;
+        field.count = 0;
+        field.code_page = true;
+        for (unsigned char b : c.bytes) field.points[field.count++] = b;
+        char text[kTagFieldLimit + 1];
+        std::memset(text, '#', sizeof(text));
+        const size_t length = TagFieldText(field, utf8, text);
+        EXPECT_EQ(std::string(text, length), c.expected);
+        EXPECT_EQ(std::strlen(text), length);
+    }
+}
+
 // An entry of winamp.m3u8 as its caption: every character, the whole path,
 // in the code page; what it lacks, and an invalid sequence, one "?" each.
 TEST(Utf8PathCaption, TheWholePathInTheCodePage) {
@@ -467,13 +502,13 @@ TEST(Utf8PathCaption, TheWholePathInTheCodePage) {
 // An encoder that gives nothing, or more bytes than a character may take,
 // gives "?"; a character that would need more room than its UTF-8 took, too.
 TEST(Utf8PathCaption, AnUnusableEncodingIsAQuestionMark) {
-    const CodePage nothing = {[](uint32_t, char (&)[4]) -> size_t { return 0; }, FakeLeadByte};
-    const CodePage too_many = {[](uint32_t, char (&)[4]) -> size_t { return 5; }, FakeLeadByte};
+    const CodePage nothing = {[](uint32_t, char (&)[4]) -> size_t { return 0; }, FakeLeadByte, false};
+    const CodePage too_many = {[](uint32_t, char (&)[4]) -> size_t { return 5; }, FakeLeadByte, false};
     const CodePage wide = {[](uint32_t point, char (&bytes)[4]) -> size_t {
                                bytes[0] = bytes[1] = bytes[2] = static_cast<char>(point);
                                return 3;
                            },
-                           FakeLeadByte};
+                           FakeLeadByte, false};
     for (const CodePage* code_page : {&nothing, &too_many}) {
         char out[8];
         EXPECT_EQ(Utf8PathCaption("ab", 2, *code_page, out), 2u);
@@ -495,7 +530,7 @@ TEST(Utf8PathCaption, AnUnusableEncodingIsAQuestionMark) {
                                std::memcpy(bytes, "wxyz", 4);
                                return 4;
                            },
-                           FakeLeadByte};
+                           FakeLeadByte, false};
     EXPECT_EQ(TagFieldText(Points(U"a"), four, text), 4u);
     EXPECT_EQ(std::string(text), "wxyz");
 }
