@@ -105,9 +105,6 @@ bool ReadNextPlaylistEntry(PlaylistReader* reader, PlaylistFolder* folder, int32
 // Closes the file and frees the read block; later entries are not found.
 void EndPlaylistRead(PlaylistReader* reader);
 
-// Reads the trailer of a track file into *tag; on false *tag is cleared.
-bool ReadTrackTag(const char* path, TrackTag* tag);
-
 // ---- The track an entry names ---------------------------------------------
 
 constexpr size_t kMaxTrackPath = 259;  // longer names count as unopenable

@@ -46,12 +46,6 @@ bool ReadTrackTag(const TrackName& name, TrackTag* tag, TrackRead* read) {
     return ReadTrackTagOf(OpenTrackFile(name), tag, read);
 }
 
-bool ReadTrackTag(const char* path, TrackTag* tag) {
-    TrackName name;
-    name.ansi = path;
-    return ReadTrackTag(name, tag);
-}
-
 namespace {
 
 uint64_t Whole64(DWORD high, DWORD low) {

@@ -34,12 +34,6 @@ size_t ReadAt(void* context, uint64_t offset, unsigned char* buffer, size_t size
 
 }  // namespace
 
-void ReadTrackTags(const char* path, TagTexts* texts, TrackTag* trailer) {
-    TrackName name;
-    name.ansi = path;
-    ReadTrackTags(name, texts, trailer);
-}
-
 void ReadTrackTags(const TrackName& name, TagTexts* texts, TrackTag* trailer, TrackRead* read) {
     ClearTagTexts(texts);
     ClearTrackTag(trailer);

@@ -9,5 +9,4 @@
 // trailer. What cannot be read comes back empty (the trailer cleared). The
 // file is opened once. With `read`, the file's stamp from the open file and
 // whether every read gave what the file holds (TrackRead).
-void ReadTrackTags(const char* path, TagTexts* texts, TrackTag* trailer);
 void ReadTrackTags(const TrackName& name, TagTexts* texts, TrackTag* trailer, TrackRead* read = nullptr);

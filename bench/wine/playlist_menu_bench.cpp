@@ -60,6 +60,14 @@
 
 namespace {
 
+// A track named by its path as it stands, as the plug-in names an entry
+// of winamp.m3u that is not joined to a folder.
+TrackName Named(const std::string& path) {
+    TrackName name;
+    name.ansi = path.c_str();
+    return name;
+}
+
 struct Options {
     std::vector<int> sizes = {1000, 5000, 10000};
     std::vector<int> tag_sizes = {1000, 5000};
@@ -279,7 +287,7 @@ Breakdown MeasureSteps(int size, const std::vector<std::string>& tracks) {
     b.first = BestTime(20, [&](int) { read_entry(1); });
     b.last = BestTime(20, [&](int) { read_entry(size); });
     TrackTag tag;
-    b.tag = BestTime(20, [&](int i) { ReadTrackTag(tracks[static_cast<size_t>(i * (size - 1) / 19)].c_str(), &tag); });
+    b.tag = BestTime(20, [&](int i) { ReadTrackTag(Named(tracks[static_cast<size_t>(i * (size - 1) / 19)]), &tag); });
     b.position = BestTime(20, [](int) { GetPlaylistPosition(); });
     b.folder = BestTime(20, [](int) {
         char folder[MAX_PATH];
@@ -812,9 +820,9 @@ int main(int argc, char** argv) {
             TrackTag tag;
             TagTexts texts;
             const size_t count = tagged.size();
-            double trailer_read = BestTime(200, [&](int i) { ReadTrackTag(tagged[static_cast<size_t>(i) % count].c_str(), &tag); });
+            double trailer_read = BestTime(200, [&](int i) { ReadTrackTag(Named(tagged[static_cast<size_t>(i) % count]), &tag); });
             double best_read = BestTime(200, [&](int i) {
-                ReadTrackTags(tagged[static_cast<size_t>(i) % count].c_str(), &texts, &tag);
+                ReadTrackTags(Named(tagged[static_cast<size_t>(i) % count]), &texts, &tag);
             });
             std::printf("\nA tagged track's read, in this process: the trailer %.1f us, the best tag %.1f us\n",
                         trailer_read * 1e6, best_read * 1e6);
