@@ -26,7 +26,7 @@ of them unmutated (a hang counts as a kill). Figures per file at the end.
 The work is done in copies of the sources under build/mutants/ (one per
 worker), so the work tree is never changed.
 
-  scripts/mutants.py [FILE...] [--jobs N] [--list]
+  scripts/mutants.py [FILE...] [--jobs N] [--list] [--lines 12-40,95]
   make mutants [FILES="tags/tag_text.cpp menus/playlist_menu.cpp ..."] [MUTANT_JOBS=N]
 """
 import argparse
@@ -67,7 +67,7 @@ NATIVE_TESTS = [os.path.join("tests", "unit", target) for target in NATIVE_TARGE
 # playlist, the tracks' names and tags, the captions) is what the menu tests
 # cover; any other file is judged by all of them. Never used: the checks of
 # the stand-ins themselves and of dist/, which no mutant of the tree changes.
-MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|unicode_names|real_tags|kept_captions)_test|^bad_input_test|" \
+MENU_TESTS = r"^(menu|id3v2|playlist_folder|codepage|utf8_codepage|unicode_names|real_tags|kept_captions)_test|^bad_input_test|" \
              r"^fault_test_(menus|unicode|best_tags)|^leak_test_menus|^spine_test_commands|^demo_test"
 MENU_FILES = {"WinAmpControl/playlist_file.cpp", "WinAmpControl/track_name.cpp", "WinAmpControl/track_tag_file.cpp",
               "WinAmpControl/player_folder.cpp", "tags/tag_file.cpp", "menus/playlist_menu.cpp"}
@@ -571,12 +571,22 @@ def main():
     parser.add_argument("files", nargs="*", help="files of the plug-in (default: all of them)")
     parser.add_argument("--jobs", type=int, default=DEFAULT_JOBS, help=f"workers (default {DEFAULT_JOBS})")
     parser.add_argument("--list", action="store_true", help="only list the mutants")
+    parser.add_argument("--lines", help="only the mutants of these lines of each file, e.g. 12-40,95 (entries "
+                        "that match no mutant are then not looked for)")
     args = parser.parse_args()
     files = args.files or CORE + WIN32
     for path in files:
         if path not in CORE and path not in WIN32:
             sys.exit(f"mutants: {path} is not a file of the plug-in ({', '.join(CORE + WIN32)})")
     mutants = all_mutants(files)
+    if args.lines:
+        wanted = set()
+        for part in args.lines.split(","):
+            first, _, last = part.partition("-")
+            if not first.isdigit() or (last and not last.isdigit()):
+                sys.exit(f"mutants: --lines takes lines and ranges like 12-40,95, not {args.lines}")
+            wanted.update(range(int(first), int(last or first) + 1))
+        mutants = [m for m in mutants if m.number in wanted]
     if args.list:
         for mutant in mutants:
             print(f"{mutant.path}:{mutant.number}: {mutant.description}  [{mutant.entry()}]")
@@ -659,7 +669,7 @@ def main():
         print(f"LISTED BUT MOVED {mutant.path}:{mutant.number}: the entry's place now names a line with other "
               f"neighbours (an identical line was added or removed before it): {mutant.entry()}")
     unmatched = [k for k in listed if k[0] in files and k not in matched and
-                 not any(m.key == k for m in retargeted)]
+                 not any(m.key == k for m in retargeted)] if not args.lines else []
     for key in unmatched:
         print(f"LISTED BUT NO SUCH MUTANT {' | '.join(key)}")
 
