@@ -417,6 +417,8 @@ TEST(TagFieldText, CodePageTextIsCutBetweenItsCharacters) {
         {"a double-byte character whose second byte is a backslash", "a\x95\x5C" "b", "a\x95\x5C" "b"},
         {"a lead byte last has no character", "ab\x95", "ab"},
         {"a pair last", "ab\x95\x5C", "ab\x95\x5C"},
+        // Bytes a UTF-8 cut would take for a sequence cut short.
+        {"a pair last that looks like the start of a UTF-8 sequence", "ab\xE0\x9F", "ab\xE0\x9F"},
         // A field holds 128 bytes: its last a lead byte whose pair it cut.
         {"a field that ends in the middle of a pair", "a" + pairs + "\x95", "a" + pairs},
     };
