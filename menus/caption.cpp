@@ -86,8 +86,9 @@ size_t TagFieldText(const TagText& field, const CodePage& code_page, char (&text
         length += size;
     }
     // UTF-8 text of the code page, taken a byte at a time: a sequence cut
-    // short at the end has no character to show.
-    if (field.code_page && code_page.utf8) {
+    // short at the end has no character to show. (An empty field's form is
+    // not set.)
+    if (field.count > 0 && field.code_page && code_page.utf8) {
         length = WithoutCutSequence(reinterpret_cast<const unsigned char*>(text), length);
     }
     length = WithoutTrailingBlanks(text, length);

@@ -454,6 +454,7 @@ TEST(TagFieldText, Utf8CodePageTextIsCutBetweenItsCharacters) {
         {"128 bytes ending inside a four-byte one", "ab" + threes + "\xF0\x9F\x8E", "ab" + threes},
         {"128 bytes ending with a whole character", "ab" + threes + "\xE8\xA1\xA8", "ab" + threes + "\xE8\xA1\xA8"},
         {"a sequence cut short last", "ab\xE8\xA1", "ab"},
+        {"a lead byte alone", "\xE8", ""},
         {"a blank before the cut goes too", "a" + std::string(124, 'x') + " \xE8\xA1", "a" + std::string(124, 'x')},
         {"a lone continuation byte stays", "ab\x80", "ab\x80"},
     };
