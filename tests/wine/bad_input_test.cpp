@@ -642,7 +642,7 @@ TEST_P(BadInputTest, GivesItsFallbackAndThePluginGoesOn) {
     EXPECT_EQ(bench::MenuCalls(shell.LogSince("row")), s.calls);
     if (s.check_messages) {
         // Posted commands are not waited for by the plug-in.
-        bench::WaitFor([&] { return player.Messages().size() >= s.messages.size(); }, 5000);
+        bench::WaitFor([&] { return player.Messages().size() >= s.messages.size(); });
         EXPECT_EQ(player.Messages(), s.messages);
     }
     if (s.then) s.then(shell);

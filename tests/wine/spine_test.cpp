@@ -393,7 +393,7 @@ TEST(Commands, EntryCommandsReachThePlayerInOrder) {
         // Posted commands are not waited for: let the player catch up.
         shell.Command("broadcast @@@");
         if (!c.messages.empty()) {
-            bench::WaitFor([&] { return player.Messages().size() >= before + c.messages.size(); }, 5000);
+            bench::WaitFor([&] { return player.Messages().size() >= before + c.messages.size(); });
         }
         std::vector<std::string> all = player.Messages();
         std::vector<std::string> seen(all.begin() + static_cast<long>(before), all.end());
@@ -424,7 +424,7 @@ TEST(Commands, PlaybackResumesAccordingToThePlayerStatus) {
         WithPlayer run("status", static_cast<size_t>(c.tracks), c.status, "--fixed-status");
         ASSERT_TRUE(run.started);
         run.shell.Command("broadcast @@@5");
-        bench::WaitFor([&] { return run.player.Messages().size() >= c.messages.size(); }, 5000);
+        bench::WaitFor([&] { return run.player.Messages().size() >= c.messages.size(); });
         Sleep(200);  // a stray extra message would show up meanwhile
         EXPECT_EQ(run.player.Messages(), c.messages);
     }
@@ -443,7 +443,7 @@ TEST(Commands, AnIdlePlayerWokenByTheStopIsNotTakenForHung) {
         shell.Command("broadcast @@@" + std::to_string(entry));
         EXPECT_TRUE(bench::WaitFor([&] {
             return bench::HasLine(player.Log(), "state position=" + std::to_string(entry - 1) + " status=1");
-        }, 5000));
+        }));
         EXPECT_TRUE(bench::HasLine(player.Messages(), Select(std::to_string(entry - 1).c_str())));
     }
 }
