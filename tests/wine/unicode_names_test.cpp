@@ -600,6 +600,9 @@ TEST(UnicodeNames, ANameNoFileCanHaveAsksTheDiskNothing) {
     const ULONGLONG time = 0x01DB0000FF000000ULL;
     // Their names are UTF-16 (the playlist's own opens are by code page names).
     const char* const queries[] = {"CreateFileW", "GetFileAttributesW", "GetFileAttributesExW"};
+    // A folder named in UTF-16 is asked about, not opened.
+    const std::wstring folder = lib.music + L"\u041F\u0430\u043F\u043A\u0430.mp3";
+    CreateDirectoryW(folder.c_str(), nullptr);
     for (const char* ini : {kBestTags, kTrailers}) {
         SCOPED_TRACE(ini);
         const MenuRun alone = EdgeMenu(lib, {"alone", {{"winamp.m3u8", eight + "\r\n", time}}, 1, ini, "", "", {}});
@@ -607,7 +610,11 @@ TEST(UnicodeNames, ANameNoFileCanHaveAsksTheDiskNothing) {
         ASSERT_EQ(beside.captions.size(), 4u);
         EXPECT_EQ(beside.captions[0], alone.captions.at(0));
         for (const char* query : queries) EXPECT_EQ(beside.counts.at(query), alone.counts.at(query)) << query;
+        const MenuRun with_folder =
+            EdgeMenu(lib, {"a folder", {{"winamp.m3u8", eight + "\r\n" + Utf8(folder) + "\r\n", time}}, 2, ini, "", "", {}});
+        EXPECT_EQ(with_folder.counts.at("CreateFileW"), alone.counts.at("CreateFileW")) << "the folder is opened";
     }
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
