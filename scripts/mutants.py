@@ -349,6 +349,8 @@ def read_listed():
             if not at:
                 sys.exit(f"mutants: {EQUIVALENT}:{number}: not \"file | code | line:match@near | change | why\"")
             key = (parts[0].strip(), " | ".join(parts[1:-3]).strip(), at.group(1), parts[-2].strip())
+            if key in listed:
+                sys.exit(f"mutants: {EQUIVALENT}:{number}: a second entry for this mutant")
             listed[key] = (section, parts[-1].strip(), at.group(2))
     return listed
 
