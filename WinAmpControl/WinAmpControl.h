@@ -107,10 +107,6 @@ void EndPlaylistRead(PlaylistReader* reader);
 
 // ---- The track an entry names ---------------------------------------------
 
-constexpr size_t kMaxTrackPath = 259;  // longer names count as unopenable
-// A kept caption's key: a tag byte and a name of at most 260 UTF-16 units.
-constexpr size_t kKeptKeyBytes = 1 + 2 * (kMaxTrackPath + 1);
-
 // How the tag readers open an entry's track: by the entry's own bytes in
 // the code page (as the system would take them), or by a UTF-16 name: an
 // entry of winamp.m3u8 that is valid UTF-8, and a relative entry joined to
@@ -157,9 +153,8 @@ bool QueryTrackStamp(const TrackName& name, FileStamp* stamp);
 // either query fails.
 bool OpenFileStamp(HANDLE file, LONGLONG size, FileStamp* stamp);
 
-// The bytes a kept caption is found by: a tag byte for the kind of name,
-// then the UTF-16 name's units or the code-page path's bytes. 0 when the
-// name opens nothing.
+// The bytes a kept caption is found by (NameKey); 0 when the name opens
+// nothing.
 size_t TrackKey(const TrackName& name, unsigned char (&key)[kKeptKeyBytes]);
 
 

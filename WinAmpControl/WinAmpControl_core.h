@@ -200,3 +200,13 @@ struct FileStamp {
 inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
     return a.size == b.size && a.write_time == b.write_time;
 }
+
+constexpr size_t kMaxTrackPath = 259;  // longer names count as unopenable
+// A kept caption's key: a tag byte and a name of at most 260 UTF-16 units.
+constexpr size_t kKeptKeyBytes = 1 + 2 * (kMaxTrackPath + 1);
+
+// The bytes a kept caption is found by: 'W' and a UTF-16 name's units
+// (`units`, zero-terminated, at most kMaxTrackPath; little-endian), or 'A'
+// and a code-page path's bytes (`ansi`, when `units` is null). 0, no key:
+// an empty name, or one longer than the key holds.
+size_t NameKey(const char16_t* units, const char* ansi, unsigned char (&key)[kKeptKeyBytes]);

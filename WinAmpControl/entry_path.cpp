@@ -134,3 +134,29 @@ size_t ResolveEntryPath(const char16_t* folder, size_t folder_length, const char
     });
     return length;
 }
+
+size_t NameKey(const char16_t* units, const char* ansi, unsigned char (&key)[kKeptKeyBytes]) {
+    if (units != nullptr) {
+        size_t count = 0;
+        while (units[count] != u'\0') {
+            if (count == kMaxTrackPath) return 0;
+            ++count;
+        }
+        if (count == 0) return 0;
+        key[0] = 'W';
+        for (size_t i = 0; i < count; ++i) {
+            key[1 + 2 * i] = static_cast<unsigned char>(units[i] & 0xFF);
+            key[2 + 2 * i] = static_cast<unsigned char>(units[i] >> 8);
+        }
+        return 1 + 2 * count;
+    }
+    size_t bytes = 0;
+    while (ansi != nullptr && ansi[bytes] != '\0') {
+        if (bytes == kKeptKeyBytes - 1) return 0;
+        ++bytes;
+    }
+    if (bytes == 0) return 0;
+    key[0] = 'A';
+    for (size_t i = 0; i < bytes; ++i) key[1 + i] = static_cast<unsigned char>(ansi[i]);
+    return 1 + bytes;
+}

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "WinAmpControl.h"
 
 HANDLE OpenTrackFile(const TrackName& name) {
@@ -75,16 +73,5 @@ bool QueryTrackStamp(const TrackName& name, FileStamp* stamp) {
 
 size_t TrackKey(const TrackName& name, unsigned char (&key)[kKeptKeyBytes]) {
     if (!name.openable) return 0;
-    if (name.wide) {
-        size_t units = 0;
-        while (name.wide_path[units] != L'\0') ++units;
-        key[0] = 'W';
-        std::memcpy(key + 1, name.wide_path, units * sizeof(wchar_t));
-        return 1 + units * sizeof(wchar_t);
-    }
-    const size_t bytes = name.ansi != nullptr ? std::strlen(name.ansi) : 0;
-    if (bytes == 0 || bytes > kKeptKeyBytes - 1) return 0;
-    key[0] = 'A';
-    std::memcpy(key + 1, name.ansi, bytes);
-    return 1 + bytes;
+    return NameKey(name.wide ? reinterpret_cast<const char16_t*>(name.wide_path) : nullptr, name.ansi, key);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -160,3 +161,56 @@ TEST(EntryPath, TheFormOfAnEntry) {
 }
 
 }  // namespace
+
+// ---- The key a kept caption is found by -------------------------------------
+
+namespace {
+
+// The key's bytes, or "none" when there is no key; the byte after the key
+// must be left as it was.
+std::string KeyOf(const std::u16string* units, const std::string* ansi) {
+    unsigned char key[kKeptKeyBytes + 1];
+    std::memset(key, 0xEE, sizeof(key));
+    const size_t length = NameKey(units != nullptr ? units->c_str() : nullptr, ansi != nullptr ? ansi->c_str() : nullptr,
+                                  *reinterpret_cast<unsigned char(*)[kKeptKeyBytes]>(key));
+    if (length == 0) return "none";
+    EXPECT_LE(length, kKeptKeyBytes);
+    if (length < sizeof(key)) EXPECT_EQ(key[length], 0xEE) << "a byte past the key was written";
+    return std::string(reinterpret_cast<const char*>(key), length);
+}
+
+}  // namespace
+
+TEST(NameKey, AKindByteThenTheNamesBytes) {
+    struct Case {
+        const char* name;
+        bool wide;
+        std::u16string units;
+        std::string ansi;
+        std::string key;  // "none": no key
+    };
+    const std::u16string wide_259 = u"C:\\" + std::u16string(256, u'\x0416');
+    std::string key_259 = std::string("W") + "C" + '\0' + ":" + '\0' + "\\" + '\0';
+    for (int i = 0; i < 256; ++i) key_259 += "\x16\x04";
+    const std::string ansi_520 = "C:\\" + std::string(517, '\x82');
+    const std::vector<Case> cases = {
+        {"UTF-16, low byte first", true, u"C:\\\x0416", "", std::string("WC\0:\0\\\0\x16\x04", 9)},
+        {"UTF-16 of 259 units", true, wide_259, "", key_259},
+        {"UTF-16 of 260 units has none", true, wide_259 + u"x", "", "none"},
+        {"UTF-16 empty has none", true, u"", "", "none"},
+        {"a code-page path", false, u"", "C:\\a\xE9", "AC:\\a\xE9"},
+        {"a code-page path of 520 bytes", false, u"", ansi_520, "A" + ansi_520},
+        {"a code-page path of 521 bytes has none", false, u"", ansi_520 + "x", "none"},
+        {"a code-page path empty has none", false, u"", "", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyOf(c.wide ? &c.units : nullptr, c.wide ? nullptr : &c.ansi), c.key);
+    }
+    // A UTF-16 name whose bytes are a code-page name's: the kind byte parts them.
+    const std::u16string units = u"\x6261";
+    const std::string ansi = "ab";
+    EXPECT_EQ(KeyOf(&units, nullptr), "Wab");
+    EXPECT_EQ(KeyOf(nullptr, &ansi), "Aab");
+    EXPECT_EQ(KeyOf(nullptr, nullptr), "none");
+}
