@@ -569,6 +569,20 @@ TEST(UnicodeNames, TheFileChoiceAndTheNamesAtTheirEdges) {
         ExpectNothingLeftOpen(run.counts);
     }
 
+    // A path caption of 1,023 bytes and its zero fill the menu's own room;
+    // one of 1,024 takes a block of its own (the entries grow by realloc).
+    long mallocs[2] = {};
+    for (size_t length : {1023, 1024}) {
+        const std::string line = "C:\\" + std::string(length - 3, 'r');
+        const EdgeRow row = {"a path caption at the room's edge", {{"winamp.m3u8", line + "\r\n", t8}}, 1, kTrailers, "",
+                             "", {line}};
+        SCOPED_TRACE(length);
+        const MenuRun run = EdgeMenu(lib, row);
+        EXPECT_EQ(run.captions, row.expected);
+        mallocs[length - 1023] = run.counts.at("malloc");
+    }
+    EXPECT_EQ(mallocs[1], mallocs[0] + 1) << "the block for 1,024 bytes, and none for 1,023";
+
     // A track named in UTF-16, held open for writing by another program
     // that lets others read and write it.
     HANDLE writer = CreateFileW((lib.inner + L"\u041A\u0438\u043D\u043E.mp3").c_str(), GENERIC_WRITE,
