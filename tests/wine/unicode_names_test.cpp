@@ -526,6 +526,7 @@ TEST(UnicodeNames, TheFileChoiceAndTheNamesAtTheirEdges) {
     const ULONGLONG t8 = 0x01DB0000FF000000ULL, second = 10000000ULL;
     const std::string kino = Utf8(lib.inner + L"\u041A\u0438\u043D\u043E.mp3");
     const std::string long_line = "C:\\" + std::string(1097, 'x');
+    const std::string long_path = "C:\\" + std::string(8197, 'p');
     const std::wstring long_wide = L"C:\\" + std::wstring(1095, L'x') + L"\u00E9";
     const std::vector<EdgeRow> rows = {
         {"write times are compared whole: winamp.m3u 10 s newer across a wrap of the low 32 bits",
@@ -551,6 +552,8 @@ TEST(UnicodeNames, TheFileChoiceAndTheNamesAtTheirEdges) {
          {Cp(lib.music + L"Caf\u00E9.mp3")}},
         {"a caption of 1,100 bytes holds its zero in its block", {{"winamp.m3u8", long_line + "\r\n", t8}}, 1,
          kTrailers, "", "", {long_line}},
+        {"a caption of 8,200 bytes is made in its block, not past the menu's own room",
+         {{"winamp.m3u8", long_path + "\r\n", t8}}, 1, kTrailers, "", "", {long_path}},
         {"a caption of 1,100 bytes in its block is text of the code page",
          {{"winamp.m3u8", Utf8(long_wide) + "\r\n", t8}}, 1, kTrailers, "", "", {Cp(long_wide)}},
         {"a long name a later dot dot takes away is within the limit", {{"winamp.m3u8", away + "\r\n", t8}}, 1,
