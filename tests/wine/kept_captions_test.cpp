@@ -513,6 +513,18 @@ TEST(KeptCaptions, LongPlaylistsOfLongNamesStayWithinTheBound) {
     Counts third;
     EXPECT_EQ(kept.Menu(&third), menu);
     EXPECT_EQ(third["CreateFileW"], second["CreateFileW"]);
+    // Another playlist of as many names takes the place of what the last
+    // menus kept: its next menu reads only its own rest.
+    std::vector<std::string> others;
+    others.reserve(count);
+    for (const std::string& entry : entries) others.push_back(lib.music + "e" + entry.substr(lib.music.size() + 1));
+    ASSERT_TRUE(lib.StartPlayer(others, {}, "--unicode"));
+    Counts other_first, other_second;
+    const std::vector<std::string> other_menu = kept.Menu(&other_first);
+    ASSERT_EQ(Captions(other_menu).size(), count);
+    EXPECT_EQ(other_first["CreateFileW"], static_cast<long>(count)) << "every track is read";
+    EXPECT_EQ(kept.Menu(&other_second), other_menu);
+    EXPECT_LT(other_second["CreateFileW"], static_cast<long>(count) - 1000) << "what it kept serves";
     kept.shell.Command("end");
     EXPECT_EQ(kept.shell.ReadCounts()["blocks"], 0) << "the stop frees what was kept";
 }
