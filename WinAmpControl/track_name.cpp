@@ -87,5 +87,6 @@ void NameTrack(const PlaylistFolder& folder, const char* entry, TrackName* name)
         name->openable = false;
         return;
     }
-    std::memcpy(name->wide_path, units, (length + 1) * sizeof(wchar_t));
+    std::memcpy(name->wide_path, units, length * sizeof(wchar_t));
+    name->wide_path[length] = L'\0';
 }
