@@ -470,6 +470,12 @@ TEST(TagFieldText, Utf8CodePageTextIsCutBetweenItsCharacters) {
         EXPECT_EQ(std::string(text, length), c.expected);
         EXPECT_EQ(std::strlen(text), length);
     }
+    // An empty field, as the readers leave one: its form was never set.
+    TagText empty;
+    std::memset(&empty, 0x35, sizeof(empty));
+    empty.count = 0;
+    char text[kTagFieldLimit + 1];
+    EXPECT_EQ(TagFieldText(empty, utf8, text), 0u);
 }
 
 // An entry of winamp.m3u8 as its caption: every character, the whole path,
