@@ -264,9 +264,15 @@ BOOL WINAPI WrapReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LP
     }
     BOOL ok = Real<decltype(&ReadFile)>(kReadFile)(file, buffer, size, got, overlapped);
     if (chosen && ok && got != nullptr) {
-        // Half of it, and bytes the read never wrote after that.
+        // Half of it, and bytes the read never wrote after that; a read at
+        // the file's position leaves it where the half ends.
         const DWORD kept = *got / 2;
         std::memset(static_cast<unsigned char*>(buffer) + kept, 0xCD, size - kept);
+        if (overlapped == nullptr) {
+            LARGE_INTEGER back;
+            back.QuadPart = -static_cast<LONGLONG>(*got - kept);
+            SetFilePointerEx(file, back, nullptr, FILE_CURRENT);
+        }
         *got = kept;
     }
     if (ok && got != nullptr) read_bytes += *got;
