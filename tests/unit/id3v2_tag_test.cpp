@@ -402,6 +402,20 @@ TEST(TagFieldText, CutsAt128BytesBetweenCharactersAndDropsTrailingBlanks) {
     }
 }
 
+// A field of text already in the code page, `bytes`, as TagFieldText gives
+// it (checked against its zero).
+std::string CodePageFieldText(const std::string& bytes, const CodePage& code_page) {
+    TagText field;
+    field.count = 0;
+    field.code_page = true;
+    for (unsigned char b : bytes) field.points[field.count++] = b;
+    char text[kTagFieldLimit + 1];
+    std::memset(text, '#', sizeof(text));
+    const size_t length = TagFieldText(field, code_page, text);
+    EXPECT_EQ(std::strlen(text), length);
+    return std::string(text, length);
+}
+
 // Text already in the code page (a title line, RIFF text) is taken a
 // character of one or two bytes at a time.
 TEST(TagFieldText, CodePageTextIsCutBetweenItsCharacters) {
@@ -424,15 +438,7 @@ TEST(TagFieldText, CodePageTextIsCutBetweenItsCharacters) {
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TagText field;
-        field.count = 0;
-        field.code_page = true;
-        for (unsigned char b : c.bytes) field.points[field.count++] = b;
-        char text[kTagFieldLimit + 1];
-        std::memset(text, '#', sizeof(text));
-        const size_t length = TagFieldText(field, kFakeCodePage, text);
-        EXPECT_EQ(std::string(text, length), c.expected);
-        EXPECT_EQ(std::strlen(text), length);
+        EXPECT_EQ(CodePageFieldText(c.bytes, kFakeCodePage), c.expected);
     }
 }
 
@@ -460,15 +466,7 @@ TEST(TagFieldText, Utf8CodePageTextIsCutBetweenItsCharacters) {
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TagText field;
-        field.count = 0;
-        field.code_page = true;
-        for (unsigned char b : c.bytes) field.points[field.count++] = b;
-        char text[kTagFieldLimit + 1];
-        std::memset(text, '#', sizeof(text));
-        const size_t length = TagFieldText(field, utf8, text);
-        EXPECT_EQ(std::string(text, length), c.expected);
-        EXPECT_EQ(std::strlen(text), length);
+        EXPECT_EQ(CodePageFieldText(c.bytes, utf8), c.expected);
     }
     // An empty field, as the readers leave one: its form was never set.
     TagText empty;

@@ -208,6 +208,20 @@ struct Scenario {
     std::function<void(Shell&)> then;  // more checks while everything runs
 };
 
+// Holds `path` open with `access` while the row runs, sharing it for
+// reading and writing, as another program would; false (the row skipped
+// with `why`) when it cannot be opened.
+bool HoldOpen(Scenario* s, const std::string& path, DWORD access, const char* why) {
+    HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        s->skip = why;
+        return false;
+    }
+    s->held = std::make_shared<Held>(handle);
+    return true;
+}
+
 // winamp.m3u holds `bytes` and stays as it is; the player reports one entry
 // per caption.
 Scenario FileRow(const Library& lib, const std::string& bytes, const std::vector<std::string>& captions) {
@@ -426,13 +440,7 @@ const BadInput kRows[] = {
          std::string one = lib.Tagged("one.mp3", "One");
          std::string two = lib.Tagged("two.mp3", "Two");
          Scenario s = FileRow(lib, "#EXTM3U\r\n" + one + "\r\n" + two + "\r\n", {"One", "Two"});
-         HANDLE reader = CreateFileA(one.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-         if (reader == INVALID_HANDLE_VALUE) {
-             s.skip = "cannot open the track for reading";
-             return s;
-         }
-         s.held = std::make_shared<Held>(reader);
+         HoldOpen(&s, one, GENERIC_READ, "cannot open the track for reading");
          return s;
      }},
     {"PlaylistHeldOpenForWriting",
@@ -441,13 +449,7 @@ const BadInput kRows[] = {
          std::string two = lib.Tagged("two.mp3", "Two");
          Scenario s = FileRow(lib, "#EXTM3U\r\n" + one + "\r\n" + two + "\r\n", {"", ""});
          std::string path = lib.player_folder + "winamp.m3u";
-         HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-         if (writer == INVALID_HANDLE_VALUE) {
-             s.skip = "cannot open the playlist for writing";
-             return s;
-         }
-         s.held = std::make_shared<Held>(writer);
+         if (!HoldOpen(&s, path, GENERIC_WRITE, "cannot open the playlist for writing")) return s;
          // The file exists, so it is not asked for again.
          s.check_messages = true;
          s.messages = MenuMessages(2);

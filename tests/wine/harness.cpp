@@ -497,7 +497,8 @@ std::string TagTrailer(const std::string& title, const std::string& artist) {
 }
 
 std::vector<std::string> PlaylistCaptions(const TempDir& dir, const std::string& player_folder,
-                                          const std::vector<std::string>& tracks, const char* ini) {
+                                          const std::vector<std::string>& tracks, const char* ini, bool armed,
+                                          const std::string& fail) {
     PlayerOptions options;
     options.tracks = tracks;
     Player player;
@@ -506,12 +507,14 @@ std::vector<std::string> PlaylistCaptions(const TempDir& dir, const std::string&
         return {};
     }
     Shell shell;
-    if (!shell.Start(dir, MakePluginFolder(dir, ini))) {
+    if (!shell.Start(dir, MakePluginFolder(dir, ini)) || (armed && !shell.Command("faults arm"))) {
         ADD_FAILURE() << "the shell did not start";
         return {};
     }
     shell.Mark("captions");
+    if (!fail.empty()) shell.Command("fail " + fail + " all");
     shell.Command("broadcast @bbtrackpickactivate");
+    if (!fail.empty()) shell.Command("fail none");
     const std::vector<std::string> first = MenuCalls(shell.LogSince("captions"));
     if (KeepCaptionsRun()) {
         // The second menu, from what the first kept, is the first one again.

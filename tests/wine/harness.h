@@ -177,8 +177,12 @@ std::string TagTrailer(const std::string& title, const std::string& artist);
 // The playlist menu's captions, in order, for a player of `tracks` (with
 // its folder `player_folder`) and the plug-in with the settings `ini` (none:
 // no bbtpick.ini) in a shell of its own. Adds a test failure and gives
-// nothing when the player or the shell does not start.
+// nothing when the player or the shell does not start. With `armed`, the
+// plug-in's imports go through the fault harness's wrappers (held to the
+// system's rules), and `fail` (a function's name) fails every call of it
+// during the menu.
 std::vector<std::string> PlaylistCaptions(const TempDir& dir, const std::string& player_folder,
-                                          const std::vector<std::string>& tracks, const char* ini);
+                                          const std::vector<std::string>& tracks, const char* ini,
+                                          bool armed = false, const std::string& fail = std::string());
 
 }  // namespace bench

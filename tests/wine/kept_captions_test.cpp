@@ -39,6 +39,17 @@ struct CountedShell {
         if (counts != nullptr) *counts = shell.ReadCounts();
         return bench::MenuCalls(shell.LogSince("menu"));
     }
+    // The menu's calls with `fault` ("fail ReadFile 2", "short ReadFile 2")
+    // in force during it.
+    std::vector<std::string> MenuUnder(const std::string& fault, Counts* counts = nullptr) {
+        shell.Command("faults reset");
+        shell.Mark("fault");
+        EXPECT_TRUE(shell.Command(fault)) << fault;
+        shell.Command("broadcast @bbtrackpickactivate");
+        shell.Command("fail none");
+        if (counts != nullptr) *counts = shell.ReadCounts();
+        return bench::MenuCalls(shell.LogSince("fault"));
+    }
     std::string dll;
     Shell shell;
     bool ok = false;
@@ -304,13 +315,8 @@ TEST(KeptCaptions, TheSecondMenuOfAnUnchangedPlaylistOpensNoTrack) {
         EXPECT_EQ(second["handles"], 0);
 
         // With the query failing, each track is read as without the setting.
-        kept.shell.Command("faults reset");
-        kept.shell.Mark("failing");
-        kept.shell.Command("fail GetFileAttributesExA all");
-        kept.shell.Command("broadcast @bbtrackpickactivate");
-        kept.shell.Command("fail none");
-        Counts failing = kept.shell.ReadCounts();
-        EXPECT_EQ(bench::MenuCalls(kept.shell.LogSince("failing")), menu);
+        Counts failing;
+        EXPECT_EQ(kept.MenuUnder("fail GetFileAttributesExA all", &failing), menu);
         EXPECT_EQ(failing["CreateFileA"], playlist_opens + 5);
     }
 }
@@ -396,12 +402,7 @@ TEST(KeptCaptions, AFailedReadKeepsNothing) {
         CountedShell kept(lib.dir, Ini(captions, true, true), "kept");
         ASSERT_TRUE(kept.ok);
         // Read once, the playlist's one read comes first, then the first track's.
-        kept.shell.Command("faults reset");
-        kept.shell.Mark("failing");
-        kept.shell.Command("fail ReadFile 2");
-        kept.shell.Command("broadcast @bbtrackpickactivate");
-        kept.shell.Command("fail none");
-        const std::vector<std::string> failing = Captions(bench::MenuCalls(kept.shell.LogSince("failing")));
+        const std::vector<std::string> failing = Captions(kept.MenuUnder("fail ReadFile 2"));
         ASSERT_EQ(failing.size(), 2u);
         if (captions == 0) EXPECT_EQ(failing[0], lib.Path("t.mp3")) << "the fault met the track's read";
         EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{Tagged(captions, "Only"), Tagged(captions, "B1")}));
@@ -415,12 +416,7 @@ TEST(KeptCaptions, AFailedReadKeepsNothing) {
     ASSERT_TRUE(lib.StartPlayer({lib.Path("v2.mp3")}, {"Title line"}));
     CountedShell kept(lib.dir, Ini(1, true, true), "kept");
     ASSERT_TRUE(kept.ok);
-    kept.shell.Command("faults reset");
-    kept.shell.Mark("failing");
-    kept.shell.Command("fail ReadFile 2");
-    kept.shell.Command("broadcast @bbtrackpickactivate");
-    kept.shell.Command("fail none");
-    EXPECT_EQ(Captions(bench::MenuCalls(kept.shell.LogSince("failing"))), (std::vector<std::string>{"Title line"}))
+    EXPECT_EQ(Captions(kept.MenuUnder("fail ReadFile 2")), (std::vector<std::string>{"Title line"}))
         << "the fault met the tag's read";
     EXPECT_EQ(Captions(kept.Menu()), (std::vector<std::string>{"Band - V2"}));
 }
@@ -462,14 +458,10 @@ TEST(KeptCaptions, AShortOrFailedReadKeepsNothing) {
         ASSERT_TRUE(lib.StartPlayer({lib.Path("t.mp3")}, {"Title line"}));
         CountedShell kept(lib.dir, Ini(row.captions, true, true), "kept");
         ASSERT_TRUE(kept.ok);
-        kept.shell.Command("faults reset");
-        kept.shell.Mark("fault");
-        ASSERT_TRUE(kept.shell.Command(row.fault));
-        kept.shell.Command("broadcast @bbtrackpickactivate");
-        kept.shell.Command("fail none");
-        Counts during = kept.shell.ReadCounts();
+        Counts during;
+        const std::vector<std::string> menu = kept.MenuUnder(row.fault, &during);
         const std::string title = row.during != nullptr ? row.during : lib.Path("t.mp3");
-        EXPECT_EQ(Captions(bench::MenuCalls(kept.shell.LogSince("fault"))), (std::vector<std::string>{title}));
+        EXPECT_EQ(Captions(menu), (std::vector<std::string>{title}));
         EXPECT_EQ(during["handles"], 0);
         Counts again, kept_now;
         EXPECT_EQ(Captions(kept.Menu(&again)), (std::vector<std::string>{row.after}));

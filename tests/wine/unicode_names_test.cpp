@@ -191,7 +191,9 @@ void ExpectNothingLeftOpen(const bench::Counts& counts) {
     EXPECT_EQ(counts.at("handles"), 0) << "handles left open";
     EXPECT_EQ(counts.at("keys"), 0);
     // What the menu kept of the tracks lives until the stop (the kept tests count it).
-    if (!bench::KeepCaptionsRun()) EXPECT_EQ(counts.at("blocks"), 0);
+    if (!bench::KeepCaptionsRun()) {
+        EXPECT_EQ(counts.at("blocks"), 0);
+    }
     EXPECT_EQ(counts.at("exceptions"), 0);
 }
 
@@ -433,7 +435,7 @@ struct EdgeRow {
     std::string shell_folder;        // empty: another drive's
     std::string fault;               // "fail" this during the menu; empty: none
     std::vector<std::string> expected;
-    std::string playlist_folder;     // empty: the library's "lists"
+    std::string playlist_folder = std::string();  // empty: the library's "lists"
 };
 
 bool DateFile(const std::string& path, ULONGLONG time) {

@@ -24,38 +24,6 @@ std::string InUtf8(const std::wstring& text) {
     return bytes;
 }
 
-// The captions of a menu of `tracks` with the settings `ini`, the plug-in's
-// imports held to the system's rules (the fault harness's wrappers: Wine
-// converts to UTF-8 with flags Windows refuses).
-// With `fault`, every call of that function fails meanwhile.
-std::vector<std::string> Captions(const bench::TempDir& dir, const std::string& player_folder,
-                                  const std::vector<std::string>& tracks, const char* ini,
-                                  const std::string& fault = std::string()) {
-    bench::PlayerOptions options;
-    options.tracks = tracks;
-    bench::Player player;
-    if (!player.Start(dir, player_folder, options)) {
-        ADD_FAILURE() << "the player did not start";
-        return {};
-    }
-    bench::Shell shell;
-    if (!shell.Start(dir, bench::MakePluginFolder(dir, ini)) || !shell.Command("faults arm")) {
-        ADD_FAILURE() << "the shell did not start";
-        return {};
-    }
-    shell.Mark("captions");
-    if (!fault.empty()) shell.Command("fail " + fault + " all");
-    shell.Command("broadcast @bbtrackpickactivate");
-    shell.Command("fail none");
-    std::vector<std::string> captions;
-    for (const std::string& call : bench::MenuCalls(shell.LogSince("captions"))) {
-        const std::vector<std::string> fields = bench::SplitTabs(call);
-        if (fields.size() == 5 && fields[0] == "MakeMenuItem") captions.push_back(fields[2]);
-    }
-    shell.Quit();
-    return captions;
-}
-
 struct Row {
     const char* name;
     std::string file;      // the track's name in its folder, UTF-8
@@ -99,12 +67,15 @@ TEST(Utf8CodePage, BestTagCaptionsAreUtf8AndCutBetweenCharacters) {
         tracks.push_back(dir.path + row.file);
         bench::WriteBytes(tracks.back(), row.bytes);
     }
-    const std::string ini = bench::WithRunSettings("[General]\r\nCaptions=1\r\n");
-    const std::vector<std::string> captions = Captions(dir, player_folder, tracks, ini.c_str());
+    const char ini[] = "[General]\r\nCaptions=1\r\n";
+    // The plug-in's imports held to the system's rules: Wine converts to
+    // UTF-8 with flags Windows refuses.
+    const std::vector<std::string> captions = bench::PlaylistCaptions(dir, player_folder, tracks, ini, true);
     // A character the conversion fails for is one "?"; text already in the
     // code page needs none.
     const std::vector<std::string> failing =
-        Captions(dir, player_folder, {tracks[0], tracks[3], tracks[5]}, ini.c_str(), "WideCharToMultiByte");
+        bench::PlaylistCaptions(dir, player_folder, {tracks[0], tracks[3], tracks[5]}, ini, true,
+                                "WideCharToMultiByte");
     bench::UninstallPlayer();
     ASSERT_EQ(captions.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
